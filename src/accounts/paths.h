@@ -1,0 +1,51 @@
+// Every path of the program, composed in one place. Each is a plain
+// concatenation of fixed pieces after the executable folder: no normalisation,
+// no escaping. Callers that take a user name from outside check it first
+// (see account_store.h).
+#pragma once
+
+#include <string>
+
+namespace pivra {
+
+// The folder of the running program as /proc/self/exe names it, up to and
+// including its last "/". Empty when the link cannot be read.
+std::string ExecutableFolder();
+
+class Paths {
+ public:
+  // `exe_folder` must end in "/" (ExecutableFolder() does; tests pass a
+  // temporary folder).
+  explicit Paths(std::string exe_folder) : exe_(std::move(exe_folder)) {}
+
+  const std::string& exe_folder() const { return exe_; }
+  std::string config_folder() const { return exe_ + "Pivra_config"; }
+  std::string users_folder() const { return config_folder() + "/" + "users"; }
+  std::string scan_pattern() const { return users_folder() + "/" + "*"; }
+  std::string emails_file() const { return config_folder() + "/" + "emails.txt"; }
+
+  std::string user_folder(const std::string& user) const { return users_folder() + "/" + user; }
+  std::string settings_file(const std::string& user) const {
+    return user_folder(user) + "/" + "data.ini";
+  }
+  std::string backup_folder(const std::string& user) const {
+    return user_folder(user) + "/" + "bak";
+  }
+  std::string vault_file(const std::string& user) const {
+    return user_folder(user) + "/" + "vst.datc";
+  }
+  std::string vault_plain_file(const std::string& user) const {
+    return user_folder(user) + "/" + "vst.dat";
+  }
+  std::string backup_vault_file(const std::string& user) const {
+    return backup_folder(user) + "/" + "vst.datc";
+  }
+  std::string backup_plain_file(const std::string& user) const {
+    return backup_folder(user) + "/" + "vst.dat";
+  }
+
+ private:
+  std::string exe_;
+};
+
+}  // namespace pivra

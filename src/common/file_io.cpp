@@ -1,0 +1,159 @@
+#include "common/file_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pivra::fileio {
+namespace {
+
+WriteFaultHook g_write_fault_hook = nullptr;
+
+[[noreturn]] void Fail(int code, const std::string& path) { throw FileError(code, path); }
+
+// Closes a descriptor when it leaves scope, unless released.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the error close() gave, if any.
+  int Close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int WriteAll(int fd, const std::string& target, const char* p, std::size_t n) {
+  constexpr std::size_t kChunk = 1 << 16;
+  std::size_t done = 0;
+  while (done < n) {
+    if (g_write_fault_hook != nullptr) {
+      if (int err = g_write_fault_hook(target, done); err != 0) return err;
+    }
+    std::size_t len = std::min(kChunk, n - done);
+    ssize_t w = ::write(fd, p + done, len);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the rename already happened; nothing better to do
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Permission bits for the replacement: the target's own when it exists.
+mode_t ModeFor(const std::string& path, mode_t fallback) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  return fallback;
+}
+
+}  // namespace
+
+FileError::FileError(int code, std::string path)
+    : std::runtime_error(std::strerror(code)), code_(code), path_(std::move(path)) {}
+
+void SetWriteFaultHookForTesting(WriteFaultHook hook) noexcept { g_write_fault_hook = hook; }
+
+std::string ReadFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) Fail(errno, path);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) Fail(errno, path);
+  if (S_ISDIR(st.st_mode)) Fail(EISDIR, path);
+  std::string out;
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t r = ::read(fd.get(), buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno, path);
+    }
+    if (r == 0) break;
+    out.append(buf, static_cast<std::size_t>(r));
+  }
+  return out;
+}
+
+void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
+  WriteFileAtomic(path, data.data(), data.size(), mode);
+}
+
+void WriteFileAtomic(const std::string& path, const void* data, std::size_t size, mode_t mode) {
+  const std::string folder = FolderOf(path);
+  // A fixed-shape name beside the target: hidden, and recognisably ours.
+  std::string tmp = folder + "." + path.substr(folder.size()) + ".tmp-XXXXXX";
+  Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+  if (fd.get() < 0) Fail(errno, path);
+  auto fail = [&](int err) {
+    ::unlink(tmp.c_str());
+    Fail(err, path);
+  };
+  if (::fchmod(fd.get(), ModeFor(path, mode)) != 0) fail(errno);
+  if (int err = WriteAll(fd.get(), path, static_cast<const char*>(data), size); err != 0) fail(err);
+  if (::fsync(fd.get()) != 0) fail(errno);
+  if (int err = fd.Close(); err != 0) fail(err);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) fail(errno);
+  SyncFolder(folder);
+}
+
+void CopyFileAtomic(const std::string& from, const std::string& to, mode_t mode) {
+  std::string bytes = ReadFile(from);
+  WriteFileAtomic(to, bytes, mode);
+}
+
+bool Exists(const std::string& path) noexcept {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) noexcept {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0; }
+
+void MakeDirectory(const std::string& path, mode_t mode) {
+  if (::mkdir(path.c_str(), mode) != 0) Fail(errno, path);
+}
+
+void MakeDirectories(const std::string& path, mode_t mode) {
+  if (path.empty() || IsDirectory(path)) return;
+  for (std::size_t pos = path.find('/', 1); ; pos = path.find('/', pos + 1)) {
+    std::string prefix = path.substr(0, pos);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) {
+      Fail(errno, prefix);
+    }
+    if (pos == std::string::npos) break;
+  }
+  if (!IsDirectory(path)) Fail(ENOTDIR, path);
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace pivra::fileio

@@ -1,0 +1,60 @@
+// The one place where the program touches files. Reads and writes are whole
+// files; writes replace the target atomically, so a crash, a full disk or a
+// refused write leaves either the old content or the new one, never a mix.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace pivra::fileio {
+
+// A failed file operation. what() is the system's error text (strerror),
+// the words shown to the user; path() and code() say where and why.
+class FileError : public std::runtime_error {
+ public:
+  FileError(int code, std::string path);
+  int code() const noexcept { return code_; }
+  const std::string& path() const noexcept { return path_; }
+
+ private:
+  int code_;
+  std::string path_;
+};
+
+// Test hook: lets tests make a chosen write fail part-way through. Called
+// before each chunk of bytes is written; returning a non-zero errno makes that
+// write fail with it. Null (the default) in the program.
+using WriteFaultHook = int (*)(const std::string& target, std::size_t offset);
+void SetWriteFaultHookForTesting(WriteFaultHook hook) noexcept;
+
+// Whole content of a file. Throws FileError.
+std::string ReadFile(const std::string& path);
+
+// Replaces (or creates) `path` with `data`: temporary file in the same folder,
+// write, fsync, rename over the target, fsync the folder. The temporary file is
+// removed on failure. A new file gets `mode`; an existing file keeps its own
+// permission bits. Throws FileError carrying the target's path.
+void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode = 0600);
+void WriteFileAtomic(const std::string& path, const void* data, std::size_t size,
+                     mode_t mode = 0600);
+
+// Copies `from` over `to` with the same guarantees as WriteFileAtomic.
+void CopyFileAtomic(const std::string& from, const std::string& to, mode_t mode = 0600);
+
+// True when something exists at `path` (links followed).
+bool Exists(const std::string& path) noexcept;
+// True when `path` is a folder (links followed).
+bool IsDirectory(const std::string& path) noexcept;
+// Deletes a file; false when it could not be deleted (missing included).
+bool DeleteFile(const std::string& path) noexcept;
+// Creates one folder level. Throws FileError (EEXIST included).
+void MakeDirectory(const std::string& path, mode_t mode = 0700);
+// Creates every missing folder of `path`. Throws FileError.
+void MakeDirectories(const std::string& path, mode_t mode = 0700);
+// The folder part of `path`, up to and including its last "/" ("" when none).
+std::string FolderOf(const std::string& path);
+
+}  // namespace pivra::fileio
