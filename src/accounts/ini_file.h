@@ -1,0 +1,46 @@
+// The INI dialect of data.ini, read and written as a whole file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pivra {
+
+class IniFile {
+ public:
+  // Parses the bytes of a file.
+  static IniFile Parse(std::string_view bytes);
+  // Reads `path`; a missing file is an empty INI. Any other read failure
+  // throws fileio::FileError.
+  static IniFile Load(const std::string& path);
+
+  // The value of `key` in `section` (ASCII case-insensitive, first match
+  // wins), with one pair of surrounding quotes removed; `fallback` if absent.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view fallback) const;
+  // Sets a value, appending the key or section when new. Empty names are ignored.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+  // The whole file as it is written: BOM if read with one, LF line ends.
+  std::string Serialize() const;
+  // Writes Serialize() to `path` atomically, creating missing folders first.
+  // Throws fileio::FileError.
+  void Save(const std::string& path) const;
+
+ private:
+  struct Entry {
+    std::string name;   // empty for a line without "="
+    std::string value;  // a comment line is held whole in `name`, value unused
+    bool comment = false;
+  };
+  struct Section {
+    std::string name;  // a leading comment section holds its line here
+    bool comment = false;
+    std::vector<Entry> entries;
+  };
+  bool bom_ = false;
+  std::vector<Section> sections_;
+};
+
+}  // namespace pivra

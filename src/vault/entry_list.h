@@ -1,0 +1,90 @@
+// The rows of the main list, in order: each row owns one TData plus the flags
+// and stored row fields the vault stream carries. All list logic that does not
+// need a window lives here (filter, count, selection, delete).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vault/entry.h"
+
+namespace pivra {
+
+// Row fields read from a vault stream and written back unchanged.
+struct RowLayout {
+  uint16_t height = 30;
+  uint8_t alignment = 50;
+  uint8_t check_state = 0;
+  uint8_t check_type = 0;
+  friend bool operator==(const RowLayout&, const RowLayout&) = default;
+};
+
+// The filter's field choice, in the order of the window's drop-down list.
+enum class FilterField {
+  kTodo = 0,
+  kServicio = 1,
+  kUsuario = 2,
+  kEmail = 3,
+  kPasswords = 4,
+  kCreado = 5,
+  kNotas = 6,
+};
+
+class EntryList {
+ public:
+  struct Row {
+    TData data;
+    bool selected = false;
+    bool hidden = false;
+    RowLayout layout;
+  };
+
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  const Row& row(std::size_t i) const { return rows_[i]; }
+  const TData& entry(std::size_t i) const { return rows_[i].data; }
+
+  // Appends a row at the end (shown, not selected unless said) and returns its index.
+  std::size_t Append(TData data, RowLayout layout = {}, bool selected = false,
+                     bool hidden = false);
+  // Replaces a row's record (the edit dialog); flags are kept.
+  void SetEntry(std::size_t i, TData data);
+  void Clear();
+
+  // RefreshCount's text: every row, hidden ones included, in decimal.
+  std::string CountText() const;
+
+  void ShowAllRows();
+  // Hides the rows in which none of the chosen fields contains `text`
+  // (ASCII letters compared without case). Selection is untouched. An empty
+  // text shows every row.
+  void ApplyFilter(FilterField field, std::string_view text);
+  std::size_t VisibleCount() const;
+
+  void SetSelected(std::size_t i, bool selected);
+  void SetHidden(std::size_t i, bool hidden);
+  // The first selected row in list order, hidden or not.
+  std::optional<std::size_t> FirstSelected() const;
+  void SelectAllVisible();
+  void SelectNone();
+  // Removes every selected row, hidden ones included; returns how many went.
+  std::size_t DeleteSelected();
+
+ private:
+  // An ASCII-upper-cased copy of the six searchable texts of a row, kept in
+  // step with the row so that filtering allocates nothing.
+  struct SearchText {
+    std::string upper;     // the six fields back to back
+    uint32_t end[6] = {};  // end offset of each field in `upper`
+  };
+  static SearchText MakeSearchText(const TData& d);
+
+  std::vector<Row> rows_;
+  std::vector<SearchText> search_;
+};
+
+}  // namespace pivra

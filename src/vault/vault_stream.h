@@ -1,0 +1,28 @@
+// The vault stream: the byte layout of the list's rows (the plaintext of
+// vst.datc, and the content of an old plain vst.dat).
+#pragma once
+
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "common/secret.h"
+#include "vault/entry_list.h"
+
+namespace pivra {
+
+// A stream that does not parse. what() is one of the reader's fixed messages.
+class VaultStreamError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The stream bytes of every row of `list`, hidden ones included, in order.
+SecretBytes WriteVaultStream(const EntryList& list);
+
+// Empties `list` and appends the rows read from `bytes`. On a format error
+// throws VaultStreamError; the rows read up to it (the partial one included)
+// stay in `list`.
+void ReadVaultStream(std::span<const unsigned char> bytes, EntryList& list);
+
+}  // namespace pivra
