@@ -16,10 +16,19 @@ class Paths {
  public:
   // `exe_folder` must end in "/" (ExecutableFolder() does; tests pass a
   // temporary folder).
-  explicit Paths(std::string exe_folder) : exe_(std::move(exe_folder)) {}
+  explicit Paths(std::string exe_folder)
+      : exe_(std::move(exe_folder)), config_(exe_ + "Pivra_config") {}
+
+  // For the command-line companion's --config option: a config folder given
+  // whole instead of found beside the executable.
+  static Paths WithConfigFolder(std::string config_folder) {
+    Paths p("");
+    p.config_ = std::move(config_folder);
+    return p;
+  }
 
   const std::string& exe_folder() const { return exe_; }
-  std::string config_folder() const { return exe_ + "Pivra_config"; }
+  const std::string& config_folder() const { return config_; }
   std::string users_folder() const { return config_folder() + "/" + "users"; }
   std::string scan_pattern() const { return users_folder() + "/" + "*"; }
   std::string emails_file() const { return config_folder() + "/" + "emails.txt"; }
@@ -46,6 +55,7 @@ class Paths {
 
  private:
   std::string exe_;
+  std::string config_;
 };
 
 }  // namespace pivra

@@ -23,6 +23,13 @@ TEST(Paths, ConcatenatesPiecesWithoutNormalising) {
   EXPECT_EQ(p.user_folder("  Ñandú "), "/opt/pivra/Pivra_config/users/  Ñandú ");
 }
 
+TEST(Paths, AGivenConfigFolderReplacesTheOneBesideTheExecutable) {
+  Paths p = Paths::WithConfigFolder("/srv/data/cfg");
+  EXPECT_EQ(p.users_folder(), "/srv/data/cfg/users");
+  EXPECT_EQ(p.emails_file(), "/srv/data/cfg/emails.txt");
+  EXPECT_EQ(p.vault_file("ana"), "/srv/data/cfg/users/ana/vst.datc");
+}
+
 TEST(Paths, ExecutableFolderIsTheTestBinarysFolder) {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
