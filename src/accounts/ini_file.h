@@ -39,6 +39,12 @@ class IniFile {
     bool comment = false;
     std::vector<Entry> entries;
   };
+  static Entry ParseEntry(std::string_view line);
+  // Index of the first section matching `name`, sections_.size() when none.
+  std::size_t FindSection(std::string_view name) const;
+  // Index of the first entry named `key`, section.entries.size() when none.
+  static std::size_t FindEntry(const Section& section, std::string_view key);
+
   bool bom_ = false;
   std::vector<Section> sections_;
 };

@@ -1,0 +1,166 @@
+#include "accounts/ini_file.h"
+
+#include <cerrno>
+
+#include "common/file_io.h"
+
+namespace pivra {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
+
+// Drops leading and trailing control characters and spaces (codes 0 to 32).
+std::string_view Strip(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// Splits at LF, CR or CR LF, the line ends a text file may carry.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool IsSectionLine(std::string_view line) {
+  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && value.front() == value.back() &&
+      (value.front() == '"' || value.front() == '\'')) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+}  // namespace
+
+IniFile IniFile::Parse(std::string_view bytes) {
+  IniFile ini;
+  if (bytes.starts_with(kBom)) {
+    ini.bom_ = true;
+    bytes.remove_prefix(kBom.size());
+  }
+  for (std::string_view raw : SplitLines(bytes)) {
+    std::string_view line = Strip(raw);
+    if (line.empty()) continue;
+    const bool in_section = !ini.sections_.empty() && !ini.sections_.back().comment;
+    if (IsSectionLine(line)) {
+      ini.sections_.push_back({std::string(line.substr(1, line.size() - 2)), false, {}});
+    } else if (line.front() == ';') {
+      if (in_section) {
+        ini.sections_.back().entries.push_back({std::string(line), {}, true});
+      } else {
+        ini.sections_.push_back({std::string(line), true, {}});
+      }
+    } else if (in_section) {
+      ini.sections_.back().entries.push_back(ParseEntry(line));
+    }
+    // Anything else before the first section is not part of the file's data.
+  }
+  return ini;
+}
+
+IniFile::Entry IniFile::ParseEntry(std::string_view line) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return {{}, std::string(line), false};
+  return {std::string(Strip(line.substr(0, eq))), std::string(Strip(line.substr(eq + 1))), false};
+}
+
+IniFile IniFile::Load(const std::string& path) {
+  try {
+    return Parse(fileio::ReadFile(path));
+  } catch (const fileio::FileError& e) {
+    if (e.code() == ENOENT) return IniFile();
+    throw;
+  }
+}
+
+std::size_t IniFile::FindSection(std::string_view name) const {
+  if (name.empty() || name.front() == ';') return sections_.size();
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    if (!sections_[i].comment && SameName(sections_[i].name, name)) return i;
+  }
+  return sections_.size();
+}
+
+std::size_t IniFile::FindEntry(const Section& section, std::string_view key) {
+  const std::vector<Entry>& entries = section.entries;
+  if (key.empty()) return entries.size();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].comment && SameName(entries[i].name, key)) return i;
+  }
+  return entries.size();
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
+  const std::size_t s = FindSection(section);
+  if (s == sections_.size()) return std::string(fallback);
+  const Section& found = sections_[s];
+  const std::size_t e = FindEntry(found, key);
+  if (e == found.entries.size()) return std::string(fallback);
+  return std::string(Unquote(found.entries[e].value));
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (section.empty() || key.empty()) return;
+  const std::size_t s = FindSection(section);
+  if (s == sections_.size()) sections_.push_back({std::string(section), false, {}});
+  Section& found = sections_[s];
+  const std::size_t e = FindEntry(found, key);
+  if (e == found.entries.size()) {
+    found.entries.push_back({std::string(key), std::string(value), false});
+  } else {
+    found.entries[e].value = std::string(value);
+  }
+}
+
+std::string IniFile::Serialize() const {
+  std::string out;
+  if (bom_ && !sections_.empty()) out += kBom;
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    const Section& section = sections_[i];
+    out += section.comment ? section.name : "[" + section.name + "]";
+    out += '\n';
+    for (const Entry& entry : section.entries) {
+      out += entry.comment ? entry.name : entry.name + "=" + entry.value;
+      out += '\n';
+    }
+    const bool last = i + 1 == sections_.size();
+    if (!last && !section.comment) out += '\n';
+  }
+  return out;
+}
+
+void IniFile::Save(const std::string& path) const {
+  fileio::MakeDirectories(fileio::FolderOf(path));
+  fileio::WriteFileAtomic(path, Serialize(), 0600);
+}
+
+}  // namespace pivra
