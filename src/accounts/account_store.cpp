@@ -1,0 +1,93 @@
+#include "accounts/account_store.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "accounts/ini_file.h"
+#include "accounts/verifier.h"
+#include "common/file_io.h"
+
+namespace pivra {
+namespace {
+
+constexpr const char* kEmptyField = "Tienes que llenar todos los campos";
+constexpr const char* kPasswordsDiffer = "Las contraseñas no coinciden";
+constexpr const char* kBadName =
+    "El nombre de usuario no puede contener \"/\" ni ser \".\" o \"..\"";
+constexpr const char* kNameTaken = "Ya existe un usuario con ese nombre";
+
+// ".x" is hidden; ".", ".." and "..x" are not.
+bool IsHidden(const std::string& name) {
+  return name.size() >= 2 && name[0] == '.' && name[1] != '.';
+}
+
+// Sockets, devices and FIFOs are never users and are not counted either.
+bool IsSpecialFile(mode_t mode) {
+  return S_ISSOCK(mode) || S_ISBLK(mode) || S_ISCHR(mode) || S_ISFIFO(mode);
+}
+
+// A user name must be exactly one folder name inside the users folder.
+bool IsSingleFolderName(const std::string& name) {
+  return name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+bool SomethingAt(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// One folder level, mode 0700; a failure (already there, parent missing) is
+// not an error here: writing data.ini reports what matters.
+void TryMakeFolder(const std::string& path) {
+  ::mkdir(path.c_str(), 0700);
+}
+
+CreateUserResult Refused(const char* message) {
+  return {CreateUserResult::Kind::kRefused, message};
+}
+
+}  // namespace
+
+UserScan ScanUsers(const Paths& paths) {
+  UserScan scan;
+  const std::string folder = paths.users_folder();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return scan;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (IsHidden(name)) continue;
+    struct stat st;
+    if (::stat((folder + "/" + name).c_str(), &st) != 0) continue;
+    if (IsSpecialFile(st.st_mode)) continue;
+    ++scan.count;
+    if (S_ISDIR(st.st_mode) && name != "." && name != "..") scan.rows.push_back({name, 0});
+  }
+  ::closedir(dir);
+  return scan;
+}
+
+CreateUserResult CreateUser(const Paths& paths, const std::string& name,
+                            const std::string& password, const std::string& repeated) {
+  if (name.empty() || password.empty() || repeated.empty()) return Refused(kEmptyField);
+  if (repeated != password) return Refused(kPasswordsDiffer);
+  // Decided before anything is written: the name may not leave the users
+  // folder, and an existing user's files are never touched.
+  if (!IsSingleFolderName(name)) return Refused(kBadName);
+  const std::string user_folder = paths.user_folder(name);
+  if (SomethingAt(user_folder)) return Refused(kNameTaken);
+
+  TryMakeFolder(user_folder);
+  TryMakeFolder(paths.backup_folder(name));
+  try {
+    const std::string settings = paths.settings_file(name);
+    IniFile ini = IniFile::Load(settings);
+    ini.WriteString("settings", "tux", MakeVerifier(password));
+    ini.Save(settings);
+  } catch (const fileio::FileError& e) {
+    return {CreateUserResult::Kind::kFailed, e.what()};
+  }
+  return {CreateUserResult::Kind::kCreated, {}};
+}
+
+}  // namespace pivra
