@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/secret.h"
 #include "vault/entry.h"
 
 namespace pivra {
@@ -45,15 +46,16 @@ class EntryList {
 
   std::size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
-  const Row& row(std::size_t i) const { return rows_[i]; }
-  const TData& entry(std::size_t i) const { return rows_[i].data; }
+  const Row& row(std::size_t i) const { return rows_.at(i); }
+  const TData& entry(std::size_t i) const { return rows_.at(i).data; }
 
   // Appends a row at the end (shown, not selected unless said) and returns its index.
-  std::size_t Append(TData data, RowLayout layout = {}, bool selected = false,
-                     bool hidden = false);
+  std::size_t Append(TData data, RowLayout layout = {}, bool selected = false, bool hidden = false);
   // Replaces a row's record (the edit dialog); flags are kept.
   void SetEntry(std::size_t i, TData data);
   void Clear();
+  // Makes room for `rows` rows without moving them again (a hint; never shrinks).
+  void Reserve(std::size_t rows);
 
   // RefreshCount's text: every row, hidden ones included, in decimal.
   std::string CountText() const;
@@ -61,7 +63,8 @@ class EntryList {
   void ShowAllRows();
   // Hides the rows in which none of the chosen fields contains `text`
   // (ASCII letters compared without case). Selection is untouched. An empty
-  // text shows every row.
+  // text shows every row. A field value outside the enum throws
+  // std::invalid_argument.
   void ApplyFilter(FilterField field, std::string_view text);
   std::size_t VisibleCount() const;
 
@@ -75,16 +78,24 @@ class EntryList {
   std::size_t DeleteSelected();
 
  private:
-  // An ASCII-upper-cased copy of the six searchable texts of a row, kept in
-  // step with the row so that filtering allocates nothing.
-  struct SearchText {
-    std::string upper;     // the six fields back to back
-    uint32_t end[6] = {};  // end offset of each field in `upper`
+  // Where a row's searchable texts sit in search_text_: servicio, usuario,
+  // email, password, creado and comentarios, ASCII-upper-cased, back to back.
+  struct SearchSpan {
+    std::size_t start = 0;
+    uint32_t length[6] = {};
   };
-  static SearchText MakeSearchText(const TData& d);
+
+  SearchSpan AppendSearchText(const TData& d);
+  void ForgetSearchText(const SearchSpan& span);
+  void CompactSearchTextIfStale();
+  bool RowMatches(const SearchSpan& span, FilterField field, std::string_view upper_text) const;
 
   std::vector<Row> rows_;
-  std::vector<SearchText> search_;
+  std::vector<SearchSpan> spans_;  // one per row, same order
+  // Every row's search copy in one buffer, so that a filter pass walks one run
+  // of memory and allocates nothing. It holds passwords, so it wipes itself.
+  std::vector<char, WipingAllocator<char>> search_text_;
+  std::size_t stale_bytes_ = 0;  // bytes of edited or deleted rows, already wiped
 };
 
 }  // namespace pivra

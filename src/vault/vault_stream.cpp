@@ -1,0 +1,300 @@
+#include "vault/vault_stream.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "vault/byte_reader.h"
+
+namespace pivra {
+
+namespace {
+
+// "EVT", format version 2, a space, "F".
+constexpr std::array<unsigned char, 6> kSignature = {0x45, 0x56, 0x54, 0x02, 0x20, 0x46};
+constexpr std::size_t kVersionByte = 3;
+constexpr unsigned kNewestVersion = 2;
+
+constexpr int32_t kRowChunk = 1;
+constexpr int32_t kStructureChunk = 2;
+constexpr int32_t kCaptionChunk = 3;
+constexpr int32_t kRecordChunk = 4;
+
+constexpr std::size_t kChunkHeaderSize = 8;
+constexpr std::size_t kStructureFixedSize = 17;
+// Nine text lengths and the icon index.
+constexpr std::size_t kRecordFixedSize = kTextFieldCount * 4 + 4;
+// The smallest row this program writes: row, structure and record chunks with
+// every text empty. Used only to size a reservation from the bytes present.
+constexpr std::size_t kSmallestWrittenRow =
+    3 * kChunkHeaderSize + kStructureFixedSize + kRecordFixedSize;
+
+constexpr uint16_t kFlagInitialized = 1u << 0;
+constexpr uint16_t kFlagVisible = 1u << 7;
+constexpr uint16_t kFlagSelected = 1u << 8;
+
+constexpr char kNotEnoughData[] = "Unable to load tree structure, not enough data available.";
+constexpr char kWrongFormat[] = "Unable to load tree structure, the format is wrong.";
+constexpr char kUnknownVersion[] = "Unable to load tree structure, the version is unknown.";
+constexpr char kReadError[] = "Stream read error";
+constexpr char kAnchorMissing[] = "Stream data corrupt. A node's anchor chunk is missing.";
+constexpr char kUnexpectedEnd[] = "Stream data corrupt. Unexpected data after node's end position.";
+
+// ---- Writing ----
+
+class StreamWriter {
+ public:
+  explicit StreamWriter(std::size_t exact_size) { out_.reserve(exact_size); }
+
+  void Bytes(const unsigned char* p, std::size_t n) { out_.insert(out_.end(), p, p + n); }
+  void Text(const std::string& s) {
+    Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+  }
+  void U8(uint8_t v) { out_.push_back(v); }
+  void U16(uint16_t v) {
+    U8(static_cast<uint8_t>(v));
+    U8(static_cast<uint8_t>(v >> 8));
+  }
+  void U32(uint32_t v) {
+    U16(static_cast<uint16_t>(v));
+    U16(static_cast<uint16_t>(v >> 16));
+  }
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void ChunkHeader(int32_t type, std::size_t size) {
+    I32(type);
+    I32(static_cast<int32_t>(size));
+  }
+
+  SecretBytes Take() { return std::move(out_); }
+
+ private:
+  SecretBytes out_;
+};
+
+struct RowSizes {
+  std::size_t record = 0;   // record chunk body
+  std::size_t caption = 0;  // whole caption chunk, 0 when none is written
+  std::size_t body = 0;     // row chunk body
+};
+
+RowSizes SizesOf(const TData& d) {
+  RowSizes sizes;
+  sizes.record = kRecordFixedSize;
+  for (int k = 0; k < kTextFieldCount; ++k) sizes.record += TextField(d, k).size();
+  if (!d.columna0.empty()) sizes.caption = kChunkHeaderSize + d.columna0.size();
+  sizes.body =
+      kChunkHeaderSize + kStructureFixedSize + kChunkHeaderSize + sizes.record + sizes.caption;
+  // Every chunk size is a signed 32-bit field; a larger row cannot be stored
+  // without corrupting the vault, so it is refused rather than written wrong.
+  if (sizes.body > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+    throw std::length_error("Una entrada es demasiado grande para guardarla en la bóveda.");
+  return sizes;
+}
+
+void WriteRow(StreamWriter& w, const EntryList::Row& row, const RowSizes& sizes) {
+  w.ChunkHeader(kRowChunk, sizes.body);
+
+  w.ChunkHeader(kStructureChunk, kStructureFixedSize);
+  uint16_t flags = kFlagInitialized;
+  if (!row.hidden) flags |= kFlagVisible;
+  if (row.selected) flags |= kFlagSelected;
+  w.U32(0);  // child count: the list is flat
+  w.U32(row.layout.height);
+  w.U16(flags);
+  w.U8(row.layout.alignment);
+  w.U8(row.layout.check_state);
+  w.U8(row.layout.check_type);
+  w.U32(0);  // reserved
+
+  w.ChunkHeader(kRecordChunk, sizes.record);
+  for (int k = 0; k < kTextFieldCount; ++k) {
+    const std::string& text = TextField(row.data, k);
+    w.I32(static_cast<int32_t>(text.size()));
+    w.Text(text);
+  }
+  w.I32(row.data.imagen);
+
+  if (sizes.caption != 0) {
+    w.ChunkHeader(kCaptionChunk, row.data.columna0.size());
+    w.Text(row.data.columna0);
+  }
+}
+
+// ---- Reading ----
+
+[[noreturn]] void Fail(const char* message) {
+  throw VaultStreamError(message);
+}
+
+void Need(bool read_ok) {
+  if (!read_ok) Fail(kReadError);
+}
+
+struct ChunkHeader {
+  int32_t type = 0;
+  int32_t size = 0;
+  // A negative size never moves the reader back: it counts as an empty body.
+  std::size_t body_size() const { return size > 0 ? static_cast<std::size_t>(size) : 0; }
+};
+
+ChunkHeader ReadChunkHeader(ByteReader& in) {
+  ChunkHeader h;
+  Need(in.ReadI32(h.type));
+  Need(in.ReadI32(h.size));
+  return h;
+}
+
+// A row as read: the record, the flags and the layout fields.
+struct ReadRow {
+  TData data;
+  RowLayout layout;
+  uint16_t flags = kFlagInitialized | kFlagVisible;
+};
+
+// Fills the record from a record chunk's body. Every length must fit in what
+// is left of the body, so a damaged length neither allocates nor reads on.
+void ReadRecord(std::span<const unsigned char> body, TData& d) {
+  ByteReader in(body);
+  for (int k = 0; k < kTextFieldCount; ++k) {
+    int32_t length = 0;
+    Need(in.ReadI32(length));
+    if (length < 0) Fail(kReadError);
+    std::span<const unsigned char> text;
+    Need(in.ReadBytes(static_cast<std::size_t>(length), text));
+    TextField(d, k).assign(reinterpret_cast<const char*>(text.data()), text.size());
+  }
+  Need(in.ReadI32(d.imagen));
+}
+
+// A row chunk being read. Child rows are read the same way but into a scratch
+// row that is dropped: the list is flat.
+struct OpenRow {
+  int64_t end = 0;  // may lie before the body when the size is negative
+  uint32_t children_left = 0;
+  bool is_top = false;
+};
+
+OpenRow ReadAnchor(ByteReader& in, bool is_top) {
+  const ChunkHeader h = ReadChunkHeader(in);
+  if (h.type != kRowChunk) Fail(kAnchorMissing);
+  return OpenRow{static_cast<int64_t>(in.position()) + h.size, 0, is_top};
+}
+
+void ReadStructure(ByteReader& in, OpenRow& open, ReadRow& row) {
+  uint32_t child_count = 0;
+  uint32_t height = 0;
+  uint16_t flags = 0;
+  uint8_t alignment = 0;
+  uint8_t check_state = 0;
+  uint8_t check_type = 0;
+  Need(in.ReadU32(child_count));
+  Need(in.ReadU32(height));
+  Need(in.ReadU16(flags));
+  Need(in.ReadU8(alignment));
+  Need(in.ReadU8(check_state));
+  Need(in.ReadU8(check_type));
+  Need(in.Skip(4));  // reserved
+  open.children_left = child_count;
+  if (!open.is_top) return;
+  row.flags = flags;
+  row.layout = RowLayout{static_cast<uint16_t>(height), alignment, check_state, check_type};
+}
+
+// One chunk inside a row chunk, handled by its type.
+void ReadInnerChunk(ByteReader& in, std::span<const unsigned char> bytes, OpenRow& open,
+                    ReadRow& row, TData& scratch) {
+  const ChunkHeader h = ReadChunkHeader(in);
+  switch (h.type) {
+    case kStructureChunk:
+      ReadStructure(in, open, row);  // its size is not consulted
+      return;
+    case kRecordChunk: {
+      if (h.size <= 0) return;
+      // The record is read from its own body only; then the reader goes to the
+      // body's end whatever the record took.
+      const std::size_t start = in.position();
+      const std::size_t available = std::min(h.body_size(), in.remaining());
+      ReadRecord(bytes.subspan(start, available), open.is_top ? row.data : scratch);
+      Need(in.SeekTo(start + h.body_size()));
+      return;
+    }
+    default:  // caption (dropped: the record carries columna0) or unknown
+      Need(in.Skip(h.body_size()));
+      return;
+  }
+}
+
+// Reads one top-level row chunk with everything nested in it, without
+// recursion, so deep nesting in damaged data cannot exhaust the stack.
+void ReadRowChunk(ByteReader& in, std::span<const unsigned char> bytes, ReadRow& row) {
+  std::vector<OpenRow> open{ReadAnchor(in, true)};
+  TData scratch;
+  while (!open.empty()) {
+    OpenRow& current = open.back();
+    if (current.children_left > 0) {
+      --current.children_left;
+      open.push_back(ReadAnchor(in, false));
+    } else if (static_cast<int64_t>(in.position()) < current.end) {
+      ReadInnerChunk(in, bytes, current, row, scratch);
+    } else {
+      if (static_cast<int64_t>(in.position()) != current.end) Fail(kUnexpectedEnd);
+      open.pop_back();
+    }
+  }
+}
+
+void AppendRow(EntryList& list, ReadRow& row) {
+  list.Append(std::move(row.data), row.layout, (row.flags & kFlagSelected) != 0,
+              (row.flags & kFlagVisible) == 0);
+}
+
+void CheckSignature(ByteReader& in) {
+  std::span<const unsigned char> head;
+  if (!in.ReadBytes(kSignature.size(), head)) Fail(kNotEnoughData);
+  for (std::size_t i : {0, 1, 2, 5})
+    if (head[i] != kSignature[i]) Fail(kWrongFormat);
+  if (head[kVersionByte] > kNewestVersion) Fail(kUnknownVersion);
+}
+
+}  // namespace
+
+SecretBytes WriteVaultStream(const EntryList& list) {
+  std::vector<RowSizes> sizes;
+  sizes.reserve(list.size());
+  std::size_t total = kSignature.size() + 4;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    sizes.push_back(SizesOf(list.entry(i)));
+    total += kChunkHeaderSize + sizes.back().body;
+  }
+  StreamWriter w(total);
+  w.Bytes(kSignature.data(), kSignature.size());
+  w.U32(static_cast<uint32_t>(list.size()));
+  for (std::size_t i = 0; i < list.size(); ++i) WriteRow(w, list.row(i), sizes[i]);
+  return w.Take();
+}
+
+void ReadVaultStream(std::span<const unsigned char> bytes, EntryList& list) {
+  list.Clear();
+  ByteReader in(bytes);
+  CheckSignature(in);
+  uint32_t row_count = 0;
+  Need(in.ReadU32(row_count));
+  // The count is untrusted: reserve only what the bytes present could hold.
+  list.Reserve(std::min<std::size_t>(row_count, in.remaining() / kSmallestWrittenRow));
+  while (in.remaining() > 0 && row_count > 0) {
+    --row_count;
+    ReadRow row;
+    try {
+      ReadRowChunk(in, bytes, row);
+    } catch (const VaultStreamError&) {
+      AppendRow(list, row);  // the row being read stays, as far as it got
+      throw;
+    }
+    AppendRow(list, row);
+  }
+}
+
+}  // namespace pivra
