@@ -16,6 +16,7 @@ std::string_view VerifierKey();
 
 // Frames `text` with its little-endian length, pads with zeros to a multiple
 // of 8 and encrypts each block with Blowfish (ECB, little-endian halves).
+// Only the first 56 key bytes count; an empty key throws std::invalid_argument.
 std::string EncryptText(std::string_view key, std::string_view text);
 // The inverse; nullopt when the bytes are too short for their length field.
 std::optional<std::string> DecryptText(std::string_view key, std::string_view bytes);
