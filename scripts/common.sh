@@ -6,7 +6,7 @@ PIVRA_BUILD="$PIVRA_ROOT/build"
 
 PIVRA_PACKAGES=(
   build-essential cmake ninja-build pkgconf
-  libgtk2.0-dev nettle-dev
+  libgtk2.0-dev nettle-dev nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth
   clang libclang-rt-14-dev
