@@ -1,0 +1,272 @@
+#include "vault/vault_store.h"
+
+#include <nettle/sha2.h>
+
+#include <span>
+#include <stdexcept>
+
+#include "common/file_io.h"
+#include "vault/vault_cipher.h"
+#include "vault/vault_stream.h"
+
+namespace pivra {
+namespace {
+
+constexpr mode_t kVaultMode = 0600;
+// The copy of a vault kept before a list left by a failed load is stored over it.
+constexpr const char* kKeptCopySuffix = ".anterior";
+constexpr int kKeptCopyTries = 100;
+
+std::span<const unsigned char> AsBytes(const std::string& s) {
+  return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+// Wipes a string that held vault plaintext when it goes out of scope.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& s) : s_(s) {}
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+  ~WipeOnExit() { WipeString(s_); }
+
+ private:
+  std::string& s_;
+};
+
+// Reads a whole file; false when it cannot be read (missing included).
+bool TryRead(const std::string& path, std::string& out) {
+  try {
+    out = fileio::ReadFile(path);
+    return true;
+  } catch (const fileio::FileError&) {
+    return false;
+  }
+}
+
+void HashBytes(sha256_ctx& ctx, const void* p, std::size_t n) {
+  sha256_update(&ctx, n, static_cast<const uint8_t*>(p));
+}
+
+// A digest of the entries alone: filtering and selecting are not changes.
+std::array<uint8_t, 32> EntriesDigest(const EntryList& list) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  const uint64_t rows = list.size();
+  HashBytes(ctx, &rows, sizeof rows);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const TData& d = list.entry(i);
+    for (int k = 0; k < kTextFieldCount; ++k) {
+      const std::string& field = TextField(d, k);
+      const uint64_t length = field.size();
+      HashBytes(ctx, &length, sizeof length);
+      HashBytes(ctx, field.data(), field.size());
+    }
+    HashBytes(ctx, &d.imagen, sizeof d.imagen);
+  }
+  std::array<uint8_t, 32> digest;
+  sha256_digest(&ctx, digest.size(), digest.data());
+  return digest;
+}
+
+// The first name beside the vault not yet taken by an earlier kept copy.
+std::string FreeKeptCopyPath(const std::string& vault_file) {
+  const std::string base = vault_file + kKeptCopySuffix;
+  if (!fileio::Exists(base)) return base;
+  for (int n = 2; n <= kKeptCopyTries; ++n) {
+    std::string candidate = base + "." + std::to_string(n);
+    if (!fileio::Exists(candidate)) return candidate;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string UnableToCreateFileMessage(const std::string& path) {
+  return "Unable to create file \"" + path + "\"";
+}
+
+std::string AskSaveAfterFailedLoad(const std::string& kept_copy_path) {
+  std::string question =
+      "No se pudo leer la base de datos al abrirla, as\xc3\xad que la lista actual puede estar "
+      "incompleta.\n\xc2\xbfGuardar la lista actual de todos modos?";
+  if (!kept_copy_path.empty()) {
+    question +=
+        " Se conservar\xc3\xa1 una copia del archivo anterior en \"" + kept_copy_path + "\".";
+  }
+  return question + "\nSi responde No, no se guardar\xc3\xa1 nada.";
+}
+
+std::string KeepCopyFailedMessage(const std::string& kept_copy_path) {
+  return "No se pudo guardar una copia del archivo anterior en \"" + kept_copy_path +
+         "\". No se guard\xc3\xb3 nada.";
+}
+
+VaultStore::VaultStore(const Paths& paths, const std::string& login_user,
+                       std::string_view master_password)
+    : paths_(paths),
+      login_user_(login_user),
+      master_password_(master_password),
+      vault_file_(paths.vault_file(login_user)),
+      vault_plain_file_(paths.vault_plain_file(login_user)),
+      backup_vault_file_(paths.backup_vault_file(login_user)),
+      backup_plain_file_(paths.backup_plain_file(login_user)) {}
+
+void VaultStore::ResetWindowFlags() {
+  first_activation_ = true;
+  opened_from_backup_ = false;
+  emails_file_.clear();
+  failed_load_ = false;
+  kept_copy_path_.clear();
+}
+
+OpenResult VaultStore::OpenVault(EntryList& list, VaultPrompts& prompts) {
+  if (!first_activation_) return OpenResult::kAlreadyLoaded;
+  emails_file_ = paths_.emails_file();
+  bool read_every_file = false;
+  try {
+    read_every_file = LoadVaultFiles(list);
+  } catch (const VaultStreamError& e) {
+    RememberFailedLoad(list);
+    prompts.ReportError(e.what());
+    return OpenResult::kFailed;
+  }
+  list.ShowAllRows();
+  list.SelectNone();
+  // A vault file that exists but could not be read is passed over silently;
+  // it must still never be replaced by the list loaded without it.
+  if (read_every_file) {
+    failed_load_ = false;
+  } else {
+    RememberFailedLoad(list);
+  }
+  first_activation_ = false;
+  return OpenResult::kLoaded;
+}
+
+// Fills the list from the vault file, else from an old plain file, else
+// leaves it empty. False when a file was there but could not be read.
+bool VaultStore::LoadVaultFiles(EntryList& list) {
+  bool read_every_file = true;
+  if (fileio::Exists(vault_file_)) {
+    std::string encrypted;
+    if (TryRead(vault_file_, encrypted)) {
+      ReadEncrypted(encrypted, list);
+      return true;
+    }
+    read_every_file = false;
+  }
+  if (fileio::Exists(vault_plain_file_)) {
+    std::string plain;
+    WipeOnExit wipe(plain);
+    if (TryRead(vault_plain_file_, plain)) {
+      ReadVaultStream(AsBytes(plain), list);
+      return read_every_file;
+    }
+    read_every_file = false;
+  }
+  list.Clear();
+  return read_every_file;
+}
+
+void VaultStore::ReadEncrypted(std::string& encrypted, EntryList& list) const {
+  SecretBytes plain = DecryptVault(AsBytes(encrypted), master_password_.view());
+  std::string().swap(encrypted);  // not needed any more: keep the peak memory down
+  ReadVaultStream(plain, list);
+}
+
+void VaultStore::RememberFailedLoad(const EntryList& list) {
+  failed_load_ = true;
+  failed_load_entries_ = EntriesDigest(list);
+}
+
+BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts) {
+  if (!prompts.AskYesNo(std::string(kAskOpenBackup))) return BackupResult::kDeclined;
+  if (!fileio::Exists(backup_vault_file_)) return BackupResult::kNoBackup;
+  std::string encrypted;
+  if (!TryRead(backup_vault_file_, encrypted)) return BackupResult::kUnreadable;
+  try {
+    ReadEncrypted(encrypted, list);
+  } catch (const VaultStreamError& e) {
+    RememberFailedLoad(list);
+    prompts.ReportError(e.what());
+    return BackupResult::kFailed;
+  }
+  fileio::DeleteFile(backup_plain_file_);
+  opened_from_backup_ = true;
+  failed_load_ = false;
+  list.ShowAllRows();
+  return BackupResult::kLoaded;
+}
+
+SaveResult VaultStore::SaveVault(const EntryList& list, VaultPrompts& prompts) {
+  if (failed_load_) return SaveAfterFailedLoad(list, prompts);
+  if (list.empty()) return StoreVault(list, StoreMode::kVaultOnly, prompts);
+  if (!opened_from_backup_) return StoreVault(list, StoreMode::kVaultAndBackup, prompts);
+  if (prompts.AskYesNo(std::string(kAskUseBackup))) {
+    return StoreVault(list, StoreMode::kVaultAndBackup, prompts);
+  }
+  return SaveResult::kEndProgram;
+}
+
+SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPrompts& prompts) {
+  SecretBytes encrypted;
+  try {
+    const SecretBytes stream = WriteVaultStream(list);
+    encrypted = EncryptVault(stream, master_password_.view());
+  } catch (const std::length_error& e) {
+    // An entry too large for the format's 32-bit sizes: nothing is written.
+    prompts.ReportError(e.what());
+    return SaveResult::kKeepWindowOpen;
+  }
+  try {
+    fileio::WriteFileAtomic(vault_file_, encrypted.data(), encrypted.size(), kVaultMode);
+  } catch (const fileio::FileError&) {
+    prompts.ReportError(UnableToCreateFileMessage(vault_file_));
+    return SaveResult::kKeepWindowOpen;
+  }
+  if (mode == StoreMode::kVaultAndBackup) {
+    try {
+      fileio::CopyFileAtomic(vault_file_, backup_vault_file_, kVaultMode);
+    } catch (const fileio::FileError&) {
+      // The old backup copy, if any, stays; the vault itself is stored.
+    }
+  }
+  if (mode != StoreMode::kVaultKeepingOldFiles) fileio::DeleteFile(vault_plain_file_);
+  return SaveResult::kEndProgram;
+}
+
+// The list is what a failed load left: unless the user changed it, the files
+// on disk stay as they are. A changed list is stored only when the user says
+// so, after a copy of the old vault is kept; the backup copy and an old plain
+// file are left alone, since they may hold the only readable rows.
+SaveResult VaultStore::SaveAfterFailedLoad(const EntryList& list, VaultPrompts& prompts) {
+  if (EntriesDigest(list) == failed_load_entries_) {
+    prompts.Warn(std::string(kVaultLeftAsIs));
+    return SaveResult::kEndProgram;
+  }
+  const bool vault_on_disk = fileio::Exists(vault_file_);
+  if (vault_on_disk && kept_copy_path_.empty()) {
+    kept_copy_path_ = FreeKeptCopyPath(vault_file_);
+  }
+  if (!prompts.AskYesNo(AskSaveAfterFailedLoad(vault_on_disk ? kept_copy_path_ : ""))) {
+    return SaveResult::kEndProgram;
+  }
+  if (vault_on_disk && !KeepCopyOfVault(prompts)) return SaveResult::kKeepWindowOpen;
+  return StoreVault(list, StoreMode::kVaultKeepingOldFiles, prompts);
+}
+
+bool VaultStore::KeepCopyOfVault(VaultPrompts& prompts) {
+  if (kept_copy_path_.empty()) {  // every name for a copy is taken
+    prompts.Warn(KeepCopyFailedMessage(vault_file_ + kKeptCopySuffix));
+    return false;
+  }
+  try {
+    fileio::CopyFileAtomic(vault_file_, kept_copy_path_, kVaultMode);
+    return true;
+  } catch (const fileio::FileError&) {
+    prompts.Warn(KeepCopyFailedMessage(kept_copy_path_));
+    return false;
+  }
+}
+
+}  // namespace pivra

@@ -1,0 +1,125 @@
+// When the logged-in user's vault is read and written: the main window's first
+// activation loads it (OpenVault), closing the window stores it and refreshes
+// the backup copy (SaveVault), and a menu command reopens the backup copy
+// (OpenBackupVault). Questions and reports go through VaultPrompts, which the
+// window layer implements with message boxes and tests script.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "accounts/paths.h"
+#include "common/secret.h"
+#include "vault/entry_list.h"
+
+namespace pivra {
+
+class VaultPrompts {
+ public:
+  virtual ~VaultPrompts() = default;
+  // A confirmation box with Yes and No; true only when the answer is Yes.
+  virtual bool AskYesNo(const std::string& question) = 0;
+  // The application's general error report (the message, then OK to go on or
+  // Cancel to end the program at once).
+  virtual void ReportError(const std::string& message) = 0;
+  // A plain message box with one OK button.
+  virtual void Warn(const std::string& message) = 0;
+};
+
+inline constexpr std::string_view kAskUseBackup = "Usar el archivo BACKUP de ahora en adelante?";
+inline constexpr std::string_view kAskOpenBackup =
+    "Deseas Abrir y cargar la base de datos BACKUP ?";
+// Closing after a failed load, with the list as the failure left it.
+inline constexpr std::string_view kVaultLeftAsIs =
+    "No se pudo leer la base de datos al abrirla. Los archivos se dejaron en el disco tal "
+    "como estaban; no se guard\xc3\xb3 nada.";
+
+// Unable to create file "<path>"
+std::string UnableToCreateFileMessage(const std::string& path);
+// Closing after a failed load with a changed list: whether to store it anyway.
+std::string AskSaveAfterFailedLoad(const std::string& kept_copy_path);
+// The copy of the old vault could not be made, so nothing was stored.
+std::string KeepCopyFailedMessage(const std::string& kept_copy_path);
+
+enum class OpenResult {
+  kAlreadyLoaded,  // not the first activation any more: nothing done
+  kLoaded,         // the list holds the vault, every row shown, none selected
+  kFailed,         // the reader's error was reported; the list holds the rows read before it
+};
+
+enum class BackupResult {
+  kDeclined,    // the question was not answered Yes
+  kNoBackup,    // no backup copy on disk
+  kUnreadable,  // the backup copy could not be read; the list is unchanged
+  kLoaded,      // the list holds the backup, every row shown, stored selection kept
+  kFailed,      // the reader's error was reported; the list holds the rows read before it
+};
+
+enum class SaveResult {
+  kEndProgram,      // done (stored or deliberately not): close the login window
+  kKeepWindowOpen,  // storing failed and was reported: the user may close again
+};
+
+// The login state's vault part (password and paths) and the main window's
+// vault flags, with the three operations over them.
+class VaultStore {
+ public:
+  VaultStore(const Paths& paths, const std::string& login_user, std::string_view master_password);
+
+  // A new main window: flags back to their initial values.
+  void ResetWindowFlags();
+
+  OpenResult OpenVault(EntryList& list, VaultPrompts& prompts);
+  SaveResult SaveVault(const EntryList& list, VaultPrompts& prompts);
+  BackupResult OpenBackupVault(EntryList& list, VaultPrompts& prompts);
+
+  const std::string& login_user() const { return login_user_; }
+  const Secret& master_password() const { return master_password_; }
+  const std::string& vault_file() const { return vault_file_; }
+  const std::string& vault_plain_file() const { return vault_plain_file_; }
+  const std::string& backup_vault_file() const { return backup_vault_file_; }
+  const std::string& backup_plain_file() const { return backup_plain_file_; }
+  const std::string& emails_file() const { return emails_file_; }
+  bool first_activation() const { return first_activation_; }
+  bool opened_from_backup() const { return opened_from_backup_; }
+  // True while the list shown is what a failed load left behind.
+  bool list_from_failed_load() const { return failed_load_; }
+
+ private:
+  using Digest = std::array<uint8_t, 32>;
+  enum class StoreMode {
+    kVaultOnly,            // write the vault, delete an old plain file
+    kVaultAndBackup,       // the same, and copy the vault over the backup copy
+    kVaultKeepingOldFiles  // write the vault only: backup and plain file untouched
+  };
+
+  bool LoadVaultFiles(EntryList& list);
+  void ReadEncrypted(std::string& encrypted, EntryList& list) const;
+  void RememberFailedLoad(const EntryList& list);
+  SaveResult StoreVault(const EntryList& list, StoreMode mode, VaultPrompts& prompts);
+  SaveResult SaveAfterFailedLoad(const EntryList& list, VaultPrompts& prompts);
+  bool KeepCopyOfVault(VaultPrompts& prompts);
+
+  Paths paths_;
+  std::string login_user_;
+  Secret master_password_;
+  std::string vault_file_;
+  std::string vault_plain_file_;
+  std::string backup_vault_file_;
+  std::string backup_plain_file_;
+
+  std::string emails_file_;
+  bool first_activation_ = true;
+  bool opened_from_backup_ = false;
+
+  // Guard against storing over a vault that could not be read: set by a
+  // failed load, with a digest of the entries it left so that later changes
+  // by the user can be told apart.
+  bool failed_load_ = false;
+  Digest failed_load_entries_{};
+  std::string kept_copy_path_;  // copy of the old vault made before storing over it
+};
+
+}  // namespace pivra
