@@ -1,0 +1,282 @@
+#include "vault/entry_list.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pivra {
+namespace {
+
+TData Entry(std::string servicio, std::string usuario, std::string email, std::string password,
+            std::string creado, std::string comentarios, std::string pregunta = "",
+            std::string respuesta = "", std::string columna0 = "") {
+  TData d;
+  d.columna0 = std::move(columna0);
+  d.servicio = std::move(servicio);
+  d.usuario = std::move(usuario);
+  d.email = std::move(email);
+  d.password = std::move(password);
+  d.creado = std::move(creado);
+  d.comentarios = std::move(comentarios);
+  d.pregunta = std::move(pregunta);
+  d.respuesta = std::move(respuesta);
+  return d;
+}
+
+// Five rows chosen so that each filter case below tells a right matcher from
+// a plausible wrong one.
+EntryList Fixture() {
+  EntryList list;
+  list.Append(
+      Entry("Gmail", "pepe", "pepe@correo.es", "Secreto1", "05/03/2024", "cuenta\nprincipal"));
+  // Its only a's are in pregunta, respuesta and columna0, which are never searched.
+  list.Append(Entry("Twitter", "zorro", "", "xyz", "17/11/2023", "", "¿mascota?", "gato", "AA"));
+  list.Append(Entry("Café Ñandú", "", "", "ÁRBOL", "01/01/2024", "2023 fue bueno"));
+  list.Append(Entry("[x]", "@home", "", "", "", ""));
+  list.Append(Entry("", "", "", "", "", ""));
+  return list;
+}
+
+std::vector<std::size_t> Visible(const EntryList& list) {
+  std::vector<std::size_t> shown;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (!list.row(i).hidden) shown.push_back(i);
+  return shown;
+}
+
+TEST(EntryListFilter, ShowsTheRowsWhoseChosenFieldsHoldTheText) {
+  using V = std::vector<std::size_t>;
+  struct Case {
+    FilterField field;
+    std::string text;
+    V shown;
+  };
+  const Case cases[] = {
+      // One letter, either case, anywhere in the six searched fields.
+      {FilterField::kTodo, "a", {0, 2}},
+      {FilterField::kTodo, "A", {0, 2}},
+      // Never searched: columna0, pregunta, respuesta.
+      {FilterField::kTodo, "AA", {}},
+      {FilterField::kTodo, "gato", {}},
+      {FilterField::kTodo, "mascota", {}},
+      // A year: in creado only, or anywhere.
+      {FilterField::kCreado, "2024", {0, 2}},
+      {FilterField::kCreado, "2023", {1}},
+      {FilterField::kTodo, "2023", {1, 2}},
+      // Passwords are searched although their column is hidden.
+      {FilterField::kPasswords, "creto", {0}},
+      {FilterField::kPasswords, "SECRETO1", {0}},
+      {FilterField::kServicio, "xyz", {}},
+      {FilterField::kPasswords, "xyz", {1}},
+      // Start, middle and end of a field; line breaks are plain bytes.
+      {FilterField::kUsuario, "pe", {0}},
+      {FilterField::kEmail, "CORREO", {0}},
+      {FilterField::kEmail, ".es", {0}},
+      {FilterField::kNotas, "CUENTA\nPRIN", {0}},
+      {FilterField::kNotas, "bueno", {2}},
+      {FilterField::kServicio, "twitter", {1}},
+      // Only a to z change case: accented capitals do not find small forms.
+      {FilterField::kServicio, "CAFÉ", {}},
+      {FilterField::kServicio, "café", {2}},
+      {FilterField::kServicio, "CAFé ÑANDú", {2}},
+      {FilterField::kServicio, "CAFé ñANDú", {}},
+      {FilterField::kServicio, "ñandÚ", {}},
+      {FilterField::kPasswords, "árbol", {}},
+      {FilterField::kPasswords, "Árbol", {2}},
+      // Other ASCII bytes are not folded: { is not [, ` is not @.
+      {FilterField::kServicio, "{X}", {}},
+      {FilterField::kServicio, "[X]", {3}},
+      {FilterField::kUsuario, "`HOME", {}},
+      {FilterField::kUsuario, "@Home", {3}},
+      // A match may not run from one field into the next.
+      {FilterField::kTodo, "GMAILPEPE", {}},
+      {FilterField::kTodo, "ilpe", {}},
+      {FilterField::kTodo,
+       "ES"
+       "SECRETO",
+       {}},
+      {FilterField::kTodo, "pepe@correo.es", {0}},
+      // Longer than any field.
+      {FilterField::kTodo, "cuenta\nprincipal y mas", {}},
+      // Empty text shows everything, whatever the field.
+      {FilterField::kEmail, "", {0, 1, 2, 3, 4}},
+  };
+  EntryList list = Fixture();
+  for (const Case& c : cases) {
+    // Start from a different state each time: every row is looked at again.
+    list.ApplyFilter(FilterField::kTodo, "no row has this");
+    list.ApplyFilter(c.field, c.text);
+    EXPECT_EQ(Visible(list), c.shown) << static_cast<int>(c.field) << " '" << c.text << "'";
+  }
+}
+
+TEST(EntryListFilter, LeavesSelectionCountAndOrderAlone) {
+  EntryList list = Fixture();
+  list.SetSelected(1, true);
+  list.SetSelected(3, true);
+  const std::string first_servicio = list.entry(0).servicio;
+
+  list.ApplyFilter(FilterField::kTodo, "a");
+  EXPECT_EQ(Visible(list), (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(list.CountText(), "5");
+  EXPECT_EQ(list.VisibleCount(), 2u);
+  EXPECT_TRUE(list.row(1).selected);
+  EXPECT_TRUE(list.row(3).selected);
+  EXPECT_FALSE(list.row(0).selected);
+  EXPECT_EQ(list.entry(0).servicio, first_servicio);
+
+  list.ShowAllRows();
+  EXPECT_EQ(list.VisibleCount(), 5u);
+  EXPECT_TRUE(list.row(1).selected);
+}
+
+TEST(EntryListFilter, TenRowsSevenHiddenStillCountsTen) {
+  EntryList list;
+  for (int i = 0; i < 10; ++i) list.Append(Entry(i < 3 ? "Banco" : "Wifi", "", "", "", "", ""));
+  list.ApplyFilter(FilterField::kServicio, "banco");
+  EXPECT_EQ(list.VisibleCount(), 3u);
+  EXPECT_EQ(list.CountText(), "10");
+  EXPECT_EQ(EntryList{}.CountText(), "0");
+}
+
+TEST(EntryListFilter, AnUnknownChoiceIsRefusedWithoutChangingRows) {
+  EntryList list = Fixture();
+  list.SetHidden(2, true);
+  EXPECT_THROW(list.ApplyFilter(static_cast<FilterField>(7), "a"), std::invalid_argument);
+  EXPECT_THROW(list.ApplyFilter(static_cast<FilterField>(-1), ""), std::invalid_argument);
+  EXPECT_EQ(Visible(list), (std::vector<std::size_t>{0, 1, 3, 4}));
+}
+
+TEST(EntryListFilter, RowsAddedLaterShowUntilTheFilterRunsAgain) {
+  EntryList list = Fixture();
+  list.ApplyFilter(FilterField::kServicio, "gmail");
+  const std::size_t added = list.Append(Entry("Yahoo", "", "", "", "", ""));
+  EXPECT_FALSE(list.row(added).hidden);
+  list.ApplyFilter(FilterField::kServicio, "gmail");
+  EXPECT_TRUE(list.row(added).hidden);
+  list.ApplyFilter(FilterField::kServicio, "yahoo");
+  EXPECT_EQ(Visible(list), (std::vector<std::size_t>{added}));
+}
+
+// The search copy must follow every edit and delete, including after many
+// edits have made the list rebuild it.
+TEST(EntryListFilter, EditedAndDeletedRowsAreSearchedByWhatTheyHoldNow) {
+  EntryList list;
+  constexpr int kRows = 200;
+  for (int i = 0; i < kRows; ++i)
+    list.Append(
+        Entry("servicio " + std::to_string(i), "", "", "clave" + std::to_string(i), "", ""));
+  for (int round = 0; round < 5; ++round)
+    for (int i = 0; i < kRows; i += 2)
+      list.SetEntry(i, Entry("editado " + std::to_string(round), "", "",
+                             "nueva" + std::to_string(i), "", ""));
+
+  list.ApplyFilter(FilterField::kServicio, "servicio");
+  EXPECT_EQ(list.VisibleCount(), std::size_t{kRows / 2});
+  list.ApplyFilter(FilterField::kServicio, "EDITADO 4");
+  EXPECT_EQ(list.VisibleCount(), std::size_t{kRows / 2});
+  list.ApplyFilter(FilterField::kServicio, "EDITADO 3");
+  EXPECT_EQ(list.VisibleCount(), 0u);
+  list.ApplyFilter(FilterField::kPasswords, "nueva10");  // nueva10, nueva100 ... nueva108
+  EXPECT_EQ(Visible(list), (std::vector<std::size_t>{10, 100, 102, 104, 106, 108}));
+
+  for (int i = 0; i < kRows; ++i) list.SetSelected(i, i % 4 != 3);  // keep 3, 7, 11 ...
+  list.DeleteSelected();
+  ASSERT_EQ(list.size(), std::size_t{kRows / 4});
+  list.ApplyFilter(FilterField::kPasswords, "CLAVE1");  // clave11, 15, 19, 111, 115 ...
+  std::vector<std::size_t> expected;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list.entry(i).password.rfind("clave1", 0) == 0) expected.push_back(i);
+  EXPECT_EQ(expected.size(), 28u);  // clave11, 15, 19 and the 25 of 103, 107 ... 199
+  EXPECT_EQ(Visible(list), expected);
+}
+
+TEST(EntryListSelection, FirstSelectedIsInListOrderHiddenOrNot) {
+  EntryList list = Fixture();
+  EXPECT_EQ(list.FirstSelected(), std::nullopt);
+  list.SetSelected(3, true);
+  list.SetSelected(1, true);
+  list.ApplyFilter(FilterField::kServicio, "gmail");  // hides rows 1 and 3
+  EXPECT_EQ(list.FirstSelected(), std::optional<std::size_t>{1});
+}
+
+TEST(EntryListSelection, SelectAllTakesVisibleRowsAndSelectNoneTakesAll) {
+  EntryList list = Fixture();
+  list.SetSelected(1, true);                  // will be hidden and selected
+  list.ApplyFilter(FilterField::kTodo, "a");  // shows 0 and 2
+  list.SelectAllVisible();
+  std::vector<bool> selected;
+  for (std::size_t i = 0; i < list.size(); ++i) selected.push_back(list.row(i).selected);
+  EXPECT_EQ(selected, (std::vector<bool>{true, true, true, false, false}));
+
+  list.SelectNone();
+  EXPECT_EQ(list.FirstSelected(), std::nullopt);
+}
+
+TEST(EntryListDelete, RemovesSelectedRowsHiddenOnesIncludedAndKeepsOrder) {
+  EntryList list;
+  for (int i = 0; i < 10; ++i) list.Append(Entry("s" + std::to_string(i), "", "", "", "", ""));
+  list.SetSelected(1, true);
+  list.SetSelected(4, true);
+  list.SetSelected(7, true);
+  list.ApplyFilter(FilterField::kServicio, "s7");  // row 7 shown, 1 and 4 hidden
+  EXPECT_EQ(list.DeleteSelected(), 3u);
+  EXPECT_EQ(list.CountText(), "7");
+  std::vector<std::string> left;
+  for (std::size_t i = 0; i < list.size(); ++i) left.push_back(list.entry(i).servicio);
+  EXPECT_EQ(left, (std::vector<std::string>{"s0", "s2", "s3", "s5", "s6", "s8", "s9"}));
+  EXPECT_EQ(list.FirstSelected(), std::nullopt);
+  EXPECT_EQ(list.DeleteSelected(), 0u);
+}
+
+TEST(EntryListDelete, HalfOfAHundredThousandRowsGoInOnePass) {
+  EntryList list;
+  constexpr std::size_t kRows = 100000;
+  list.Reserve(kRows);
+  for (std::size_t i = 0; i < kRows; ++i) {
+    TData d;
+    d.servicio = "servicio" + std::to_string(i);
+    d.imagen = static_cast<int32_t>(i);
+    list.Append(std::move(d), {}, i % 2 == 0);
+  }
+  EXPECT_EQ(list.DeleteSelected(), kRows / 2);
+  ASSERT_EQ(list.size(), kRows / 2);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    ASSERT_EQ(list.entry(i).imagen, static_cast<int32_t>(2 * i + 1));
+  list.ApplyFilter(FilterField::kServicio, "SERVICIO9999");  // 9999 and 99991 ... 99999 odd
+  EXPECT_EQ(list.VisibleCount(), 6u);
+}
+
+TEST(EntryList, RowsKeepTheirFlagsAndLayoutAcrossEdits) {
+  EntryList list;
+  const RowLayout layout{44, 7, 1, 2};
+  list.Append(Entry("a", "", "", "", "", ""), layout, true, true);
+  list.SetEntry(0, Entry("b", "", "", "", "", ""));
+  EXPECT_EQ(list.entry(0).servicio, "b");
+  EXPECT_TRUE(list.row(0).selected);
+  EXPECT_TRUE(list.row(0).hidden);
+  EXPECT_EQ(list.row(0).layout, layout);
+  EXPECT_THROW(list.SetEntry(1, TData{}), std::out_of_range);
+  list.Clear();
+  EXPECT_TRUE(list.empty());
+  list.ApplyFilter(FilterField::kTodo, "b");
+  EXPECT_EQ(list.VisibleCount(), 0u);
+}
+
+TEST(TData, TextFieldsFollowTheColumnOrder) {
+  const TData d = Entry("servicio", "usuario", "email", "password", "creado", "comentarios",
+                        "pregunta", "respuesta", "columna0");
+  const char* names[] = {"columna0", "servicio",    "usuario",  "email",    "password",
+                         "creado",   "comentarios", "pregunta", "respuesta"};
+  for (int k = 0; k < kTextFieldCount; ++k) EXPECT_EQ(TextField(d, k), names[k]) << k;
+  TData e;
+  TextField(e, 8) = "r";
+  EXPECT_EQ(e.respuesta, "r");
+  EXPECT_THROW(TextField(d, 9), std::out_of_range);
+  EXPECT_THROW(TextField(e, -1), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace pivra
