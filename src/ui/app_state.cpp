@@ -1,0 +1,84 @@
+#include "ui/app_state.h"
+
+#include "common/date_text.h"
+
+namespace pivra {
+
+TForm1* Form1 = nullptr;
+TForm2* Form2 = nullptr;
+TForm3* Form3 = nullptr;
+TForm4* Form4 = nullptr;
+TForm5* Form5 = nullptr;
+TForm6* Form6 = nullptr;
+TForm7* Form7 = nullptr;
+
+std::string login_user;
+Secret master_password;
+std::string vault_file;
+std::string vault_plain_file;
+std::string backup_vault_file;
+std::string backup_plain_file;
+
+bool first_activation = true;
+bool opened_from_backup = false;
+bool comments_follow_focus = true;
+bool details_collapsed = true;
+std::string emails_file;
+
+DateFormat process_date_format;
+
+namespace {
+std::optional<Paths> app_paths;
+std::optional<std::tm> fixed_today;
+}  // namespace
+
+void ResetMainWindowFlags() {
+  first_activation = true;
+  opened_from_backup = false;
+  comments_follow_focus = true;
+  details_collapsed = true;
+}
+
+void SetExecutableFolder(std::string folder) {
+  app_paths.emplace(std::move(folder));
+}
+
+const Paths& AppPaths() {
+  if (!app_paths) app_paths.emplace(ExecutableFolder());
+  return *app_paths;
+}
+
+void SetProcessDateFormat() {
+  process_date_format = DateFormat{"dd/mm/yyyy", '/'};
+}
+
+std::string TodayDateText() {
+  return fixed_today ? DateText(*fixed_today) : TodayText();
+}
+
+void SetTodayForTesting(std::optional<std::tm> today) {
+  fixed_today = today;
+}
+
+void ResetProcessStateForTesting() {
+  Form1 = nullptr;
+  Form2 = nullptr;
+  Form3 = nullptr;
+  Form4 = nullptr;
+  Form5 = nullptr;
+  Form6 = nullptr;
+  Form7 = nullptr;
+  login_user.clear();
+  master_password.clear();
+  vault_file.clear();
+  vault_plain_file.clear();
+  backup_vault_file.clear();
+  backup_plain_file.clear();
+  ResetMainWindowFlags();
+  emails_file.clear();
+  process_date_format = DateFormat{};
+  app_paths.reset();
+  fixed_today.reset();
+}
+
+}  // namespace pivra

@@ -1,0 +1,71 @@
+// The login window (Form1): the first window and the application's main one.
+// It lists the users, takes the master password and hands over to the main
+// window; closing it ends the program.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "accounts/account_store.h"
+#include "ui/form.h"
+#include "ui/widgets.h"
+
+namespace pivra {
+
+class TForm1 : public TForm {
+ public:
+  TForm1();  // builds the window and runs FormCreate
+
+  // Controls, named as in the window's design.
+  GtkWidget* Panel1;
+  GtkWidget* Image1;
+  GtkWidget* SpeedButton2;
+  GtkWidget* Label1;
+  GtkWidget* VST_login;         // the GtkTreeView
+  GtkWidget* VST_login_scroll;  // its scrolled frame
+  GtkWidget* Label2;
+  GtkWidget* ed_password;
+  GtkWidget* button_entrar;
+  GtkWidget* button_cerrar;
+
+  void Show();
+  // Closing the login window ends the application.
+  void Close();
+
+  void LoadUserList();
+  void CheckLogin();
+  // The first selected row's record, or (after the please-select message and
+  // with the password field emptied) nothing.
+  std::optional<TLogin> GetSelectedUser();
+
+  const std::vector<TLogin>& rows() const { return rows_; }
+
+  // Handlers.
+  void FormCreate();
+  void button_entrarClick() { CheckLogin(); }
+  void button_cerrarClick() { Close(); }
+  void SpeedButton2Click();
+  bool ed_passwordKeyPress(const GdkEventKey& key);
+  bool VST_loginButtonPress(const GdkEventButton& button);
+
+ private:
+  void BuildWindow();
+  void BuildUserList();
+  void SelectFirstRow();
+  static void VST_loginGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
+                               GtkTreeIter* iter, gpointer self) noexcept;
+  static void VST_loginGetImageIndex(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
+                                     GtkTreeIter* iter, gpointer self) noexcept;
+  const TLogin* RowAt(GtkTreeModel* model, GtkTreeIter* iter) const noexcept;
+
+  std::vector<TLogin> rows_;
+  GtkListStore* store_ = nullptr;  // one int column: the index into rows_
+  std::vector<ui::PixbufPtr> ImageList1_login;
+  ui::PixbufPtr logo_;
+  ui::PixbufPtr new_user_picture_;
+  ui::PixbufPtr enter_picture_;
+  ui::PixbufPtr close_picture_;
+};
+
+}  // namespace pivra

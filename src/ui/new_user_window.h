@@ -1,0 +1,34 @@
+// The new-user window (Form3): a user name and a master password typed twice.
+// It lives for the whole run and is only shown and hidden; while it is shown
+// the login window is hidden.
+#pragma once
+
+#include "ui/form.h"
+
+namespace pivra {
+
+class TForm3 : public TForm {
+ public:
+  TForm3();
+
+  GtkWidget* Label2;
+  GtkWidget* ed_name_user;
+  GtkWidget* Label3;
+  GtkWidget* ed_crear_pass;
+  GtkWidget* Label4;
+  GtkWidget* ed_repita_pass;
+  GtkWidget* SB_crear_usuario;
+  GtkWidget* SB_close;
+
+  // Shows the window with typing going to the user-name field.
+  void ShowNewUser();
+
+  // Handlers.
+  void SB_crear_usuarioClick();
+  void SB_closeClick();
+
+ private:
+  void ClearFields();
+};
+
+}  // namespace pivra

@@ -1,0 +1,71 @@
+#include "ui/widgets.h"
+
+namespace pivra::ui {
+
+GdkColor ColorFromRgb(std::uint32_t rgb) {
+  GdkColor color{};
+  // 8-bit channels scaled to GDK's 16-bit ones (0xAB -> 0xABAB).
+  color.red = static_cast<guint16>(((rgb >> 16) & 0xFF) * 0x101);
+  color.green = static_cast<guint16>(((rgb >> 8) & 0xFF) * 0x101);
+  color.blue = static_cast<guint16>((rgb & 0xFF) * 0x101);
+  return color;
+}
+
+void SetBackground(GtkWidget* widget, const GdkColor& color) {
+  gtk_widget_modify_bg(widget, GTK_STATE_NORMAL, &color);
+}
+
+void SetForeground(GtkWidget* widget, const GdkColor& color) {
+  gtk_widget_modify_fg(widget, GTK_STATE_NORMAL, &color);
+}
+
+void SetFontPixels(GtkWidget* widget, int pixels, bool bold) {
+  PangoFontDescription* font = pango_font_description_copy(gtk_widget_get_style(widget)->font_desc);
+  pango_font_description_set_absolute_size(font, pixels * PANGO_SCALE);
+  if (bold) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+  gtk_widget_modify_font(widget, font);
+  pango_font_description_free(font);
+}
+
+void PlaceAt(GtkWidget* fixed, GtkWidget* child, int x, int y, int width, int height) {
+  gtk_widget_set_size_request(child, width, height);
+  gtk_fixed_put(GTK_FIXED(fixed), child, x, y);
+}
+
+void PlaceLabel(GtkWidget* fixed, GtkWidget* label, int x, int y, int width, int height,
+                LabelGrowth growth) {
+  // Measured once on its parent, where it has the font it will be drawn with.
+  gtk_fixed_put(GTK_FIXED(fixed), label, x, y);
+  GtkRequisition natural{};
+  gtk_widget_size_request(label, &natural);
+  const int extra = natural.width > width ? natural.width - width : 0;
+  switch (growth) {
+    case LabelGrowth::kRight:
+      break;
+    case LabelGrowth::kBothSides:
+      x -= extra / 2;
+      break;
+    case LabelGrowth::kLeft:
+      x -= extra;
+      break;
+  }
+  gtk_widget_set_size_request(label, width + extra, height);
+  gtk_fixed_move(GTK_FIXED(fixed), label, x, y);
+}
+
+GtkWidget* NewPictureButton(const char* text, GdkPixbuf* picture) {
+  GtkWidget* button = gtk_button_new();
+  GtkWidget* row = gtk_hbox_new(FALSE, 6);
+  GtkWidget* inner = gtk_alignment_new(0.5f, 0.5f, 0.0f, 0.0f);
+  gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_pixbuf(picture), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), gtk_label_new(text), FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(inner), row);
+  gtk_container_add(GTK_CONTAINER(button), inner);
+  return button;
+}
+
+void ClearEntry(GtkWidget* entry) {
+  gtk_entry_set_text(GTK_ENTRY(entry), "");
+}
+
+}  // namespace pivra::ui

@@ -1,0 +1,48 @@
+// Small helpers shared by the windows: colours, pixel font sizes, absolute
+// placement, and owning pointers for GObject references.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace pivra::ui {
+
+struct GObjectUnref {
+  void operator()(gpointer object) const noexcept {
+    if (object != nullptr) g_object_unref(object);
+  }
+};
+using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
+
+// 0xRRGGBB as a GdkColor.
+GdkColor ColorFromRgb(std::uint32_t rgb);
+
+void SetBackground(GtkWidget* widget, const GdkColor& color);
+void SetForeground(GtkWidget* widget, const GdkColor& color);
+
+// Keeps the theme's font family but sets its height in pixels (not points),
+// so the layout does not depend on the screen's resolution setting.
+void SetFontPixels(GtkWidget* widget, int pixels, bool bold = false);
+
+// Puts `child` on `fixed` at (x, y) with the given size.
+void PlaceAt(GtkWidget* fixed, GtkWidget* child, int x, int y, int width, int height);
+
+// Where a label's extra width goes when its text is wider than the design
+// width (the font differs from one desktop to another): away from the edge it
+// is aligned to.
+enum class LabelGrowth { kRight, kBothSides, kLeft };
+
+// Puts a label like PlaceAt, but never narrower than its text.
+void PlaceLabel(GtkWidget* fixed, GtkWidget* label, int x, int y, int width, int height,
+                LabelGrowth growth);
+
+// A button showing a picture before its text (the picture is shown whatever
+// the desktop's "images on buttons" setting says).
+GtkWidget* NewPictureButton(const char* text, GdkPixbuf* picture);
+
+// Empties a text field. GTK wipes the old text's memory.
+void ClearEntry(GtkWidget* entry);
+
+}  // namespace pivra::ui
