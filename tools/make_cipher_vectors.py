@@ -11,7 +11,8 @@ vector and against python3-cryptography's ARC4, then writes:
       plaintext byte k is (k * 131 + 17) mod 256; "-" stands for no bytes.
   vault <name> <password hex> <plaintext hex> <ciphertext hex>
       whole vault streams laid out by hand below (10-byte empty stream, rows),
-      for the persistence tests.
+      for the persistence tests; the same vaults encrypted seed
+      fuzz/corpus/open_vault/.
 
 Run: /usr/bin/python3 tools/make_cipher_vectors.py  (from the repository root)
 """
@@ -157,6 +158,14 @@ def main():
     with open(out, "w", encoding="ascii") as f:
         f.write("\n".join(lines) + "\n")
     print("wrote", out)
+
+    # The encrypted vaults also seed the fuzzer of the whole open path.
+    corpus = os.path.join(root, "fuzz", "corpus", "open_vault")
+    os.makedirs(corpus, exist_ok=True)
+    for name, password, plain in VAULTS:
+        with open(os.path.join(corpus, name + ".datc"), "wb") as f:
+            f.write(vault_cipher(plain, password))
+    print("wrote", corpus)
 
 
 if __name__ == "__main__":
