@@ -1,5 +1,7 @@
 #include "vault/entry_list.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -27,29 +29,66 @@ std::pair<int, int> SearchedFields(FilterField field) {
   throw std::invalid_argument("unknown filter field " + std::to_string(choice));
 }
 
+// The first occurrence of `needle` at or after `from` in a long text. There
+// glibc's memmem is the fastest for needles of three bytes or more, the
+// memchr-driven find below that; on a short field find is always faster.
+std::size_t FindFrom(std::string_view text, std::size_t from, std::string_view needle) {
+  if (from > text.size()) return std::string_view::npos;
+  if (needle.size() < 3) return text.find(needle, from);
+  const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  return hit == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
 }  // namespace
 
+std::size_t EntryList::SearchSpan::total() const {
+  std::size_t sum = 0;
+  for (uint32_t l : length) sum += l;
+  return sum;
+}
+
 std::size_t EntryList::Append(TData data, RowLayout layout, bool selected, bool hidden) {
-  const SearchSpan span = AppendSearchText(data);
+  SearchSpan span = MeasureSearchText(data);
+  span.start = search_text_.size();
+  search_text_.resize(span.start + span.total());
+  CopySearchText(data, span.start);
   try {
     spans_.push_back(span);
     rows_.push_back(Row{std::move(data), selected, hidden, layout});
   } catch (...) {
     if (spans_.size() > rows_.size()) spans_.pop_back();
-    Wipe(search_text_.data() + span.start, search_text_.size() - span.start);
+    Wipe(search_text_.data() + span.start, span.total());
     search_text_.resize(span.start);
     throw;
   }
   return rows_.size() - 1;
 }
 
+// Edits are rare next to filter passes: the row's search copy is replaced in
+// place and the rows after it move, keeping the buffer in row order.
 void EntryList::SetEntry(std::size_t i, TData data) {
   Row& row = rows_.at(i);
-  const SearchSpan span = AppendSearchText(data);
-  ForgetSearchText(spans_[i]);
+  SearchSpan span = MeasureSearchText(data);
+  span.start = spans_[i].start;
+  const std::size_t old_end = span.start + spans_[i].total();
+  const std::size_t new_end = span.start + span.total();
+  if (new_end > old_end) {
+    search_text_.insert(search_text_.begin() + static_cast<std::ptrdiff_t>(old_end),
+                        new_end - old_end, '\0');
+  } else if (new_end < old_end) {
+    const std::size_t size = search_text_.size();
+    std::copy(search_text_.begin() + static_cast<std::ptrdiff_t>(old_end), search_text_.end(),
+              search_text_.begin() + static_cast<std::ptrdiff_t>(new_end));
+    const std::size_t shrunk = size - (old_end - new_end);
+    Wipe(search_text_.data() + shrunk, size - shrunk);
+    search_text_.resize(shrunk);
+  }
+  CopySearchText(data, span.start);
   spans_[i] = span;
+  for (std::size_t k = i + 1; k < spans_.size(); ++k)
+    spans_[k].start = spans_[k].start + new_end - old_end;
   row.data = std::move(data);
-  CompactSearchTextIfStale();
 }
 
 void EntryList::Clear() {
@@ -57,7 +96,6 @@ void EntryList::Clear() {
   spans_.clear();
   Wipe(search_text_.data(), search_text_.size());
   search_text_.clear();
-  stale_bytes_ = 0;
 }
 
 void EntryList::Reserve(std::size_t rows) {
@@ -74,7 +112,7 @@ void EntryList::ShowAllRows() {
 }
 
 void EntryList::ApplyFilter(FilterField field, std::string_view text) {
-  SearchedFields(field);  // refuses an unknown choice before anything changes
+  const auto [first, last] = SearchedFields(field);  // refuses an unknown choice first
   if (text.empty()) {
     ShowAllRows();
     return;
@@ -83,8 +121,11 @@ void EntryList::ApplyFilter(FilterField field, std::string_view text) {
   std::vector<char, WipingAllocator<char>> upper(text.begin(), text.end());
   std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
   const std::string_view upper_text(upper.data(), upper.size());
+  std::size_t next_hit = std::string_view::npos;  // used by the scan over several fields
+  if (last - first > 1)
+    next_hit = FindFrom({search_text_.data(), search_text_.size()}, 0, upper_text);
   for (std::size_t i = 0; i < rows_.size(); ++i)
-    rows_[i].hidden = !RowMatches(spans_[i], field, upper_text);
+    rows_[i].hidden = !RowMatches(spans_[i], first, last, upper_text, next_hit);
 }
 
 std::size_t EntryList::VisibleCount() const {
@@ -116,91 +157,69 @@ void EntryList::SelectNone() {
 }
 
 std::size_t EntryList::DeleteSelected() {
-  // One pass that slides the kept rows down, so deleting is linear in the
-  // number of rows however many go.
+  // One pass slides the kept rows and their search text down, so deleting is
+  // linear in the size of the list however many rows go.
   std::size_t kept = 0;
+  std::size_t text_end = 0;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].selected) {
-      ForgetSearchText(spans_[i]);
-      continue;
-    }
-    if (kept != i) {
-      rows_[kept] = std::move(rows_[i]);
-      spans_[kept] = spans_[i];
-    }
+    if (rows_[i].selected) continue;
+    SearchSpan span = spans_[i];
+    const std::size_t total = span.total();
+    if (span.start != text_end)
+      memmove(search_text_.data() + text_end, search_text_.data() + span.start, total);
+    span.start = text_end;
+    text_end += total;
+    if (kept != i) rows_[kept] = std::move(rows_[i]);
+    spans_[kept] = span;
     ++kept;
   }
   const std::size_t removed = rows_.size() - kept;
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
   spans_.resize(kept);
-  CompactSearchTextIfStale();
+  Wipe(search_text_.data() + text_end, search_text_.size() - text_end);
+  search_text_.resize(text_end);
   return removed;
 }
 
-EntryList::SearchSpan EntryList::AppendSearchText(const TData& d) {
+EntryList::SearchSpan EntryList::MeasureSearchText(const TData& d) {
   SearchSpan span;
-  span.start = search_text_.size();
-  std::size_t total = 0;
   for (int k = 0; k < kSearchFieldCount; ++k) {
     const std::size_t length = TextField(d, kFirstSearchField + k).size();
     if (length > std::numeric_limits<uint32_t>::max())
       throw std::length_error("entry text too long to search");
     span.length[k] = static_cast<uint32_t>(length);
-    total += length;
-  }
-  search_text_.resize(span.start + total);
-  char* out = search_text_.data() + span.start;
-  for (int k = 0; k < kSearchFieldCount; ++k) {
-    const std::string& text = TextField(d, kFirstSearchField + k);
-    out = std::transform(text.begin(), text.end(), out, AsciiUpper);
   }
   return span;
 }
 
-void EntryList::ForgetSearchText(const SearchSpan& span) {
-  std::size_t total = 0;
-  for (uint32_t length : span.length) total += length;
-  Wipe(search_text_.data() + span.start, total);
-  stale_bytes_ += total;
-}
-
-// Edits and deletes leave wiped gaps behind; once they outweigh the live text,
-// the buffer is rebuilt in row order so it never grows past twice what it holds.
-void EntryList::CompactSearchTextIfStale() {
-  const std::size_t live = search_text_.size() - stale_bytes_;
-  if (stale_bytes_ <= live) return;
-  std::vector<char, WipingAllocator<char>> compact;
-  compact.reserve(live);
-  for (SearchSpan& span : spans_) {
-    std::size_t total = 0;
-    for (uint32_t length : span.length) total += length;
-    const char* from = search_text_.data() + span.start;
-    span.start = compact.size();
-    compact.insert(compact.end(), from, from + total);
+void EntryList::CopySearchText(const TData& d, std::size_t at) {
+  char* out = search_text_.data() + at;
+  for (int k = 0; k < kSearchFieldCount; ++k) {
+    const std::string& text = TextField(d, kFirstSearchField + k);
+    out = std::transform(text.begin(), text.end(), out, AsciiUpper);
   }
-  Wipe(search_text_.data(), search_text_.size());
-  search_text_.swap(compact);
-  stale_bytes_ = 0;
 }
 
-bool EntryList::RowMatches(const SearchSpan& span, FilterField field,
-                           std::string_view upper_text) const {
-  const auto [first, last] = SearchedFields(field);
-  // Field ends, relative to the first searched field's start.
-  std::size_t begin = span.start;
-  for (int k = 0; k < first; ++k) begin += span.length[k];
-  std::size_t ends[kSearchFieldCount] = {};
-  std::size_t end = 0;
-  for (int k = first; k < last; ++k) ends[k] = end += span.length[k];
+// For "Todo" the six fields are most of the buffer, so the pass scans the
+// buffer once, forwards: `next_hit` is the first occurrence at or after some
+// point no later than this row's fields (npos when none is left), carried from
+// row to row. For one field, only that field's bytes are searched.
+bool EntryList::RowMatches(const SearchSpan& span, int first, int last, std::string_view upper_text,
+                           std::size_t& next_hit) const {
+  const std::string_view all(search_text_.data(), search_text_.size());
+  std::size_t field_begin = span.start;
+  for (int k = 0; k < first; ++k) field_begin += span.length[k];
+  if (last - first == 1)
+    return all.substr(field_begin, span.length[first]).find(upper_text) != std::string_view::npos;
 
-  // The searched fields lie back to back: a hit counts only when it does not
-  // run from one field into the next.
-  const std::string_view fields(search_text_.data() + begin, end);
-  int field_of_hit = first;
-  for (std::size_t hit = fields.find(upper_text); hit != std::string_view::npos;
-       hit = fields.find(upper_text, hit + 1)) {
-    while (ends[field_of_hit] <= hit) ++field_of_hit;
-    if (hit + upper_text.size() <= ends[field_of_hit]) return true;
+  for (int k = first; k < last; ++k) {
+    const std::size_t field_end = field_begin + span.length[k];
+    if (next_hit != std::string_view::npos && next_hit < field_begin)
+      next_hit = FindFrom(all, field_begin, upper_text);
+    if (next_hit == std::string_view::npos) return false;  // none left anywhere
+    // A hit that runs past the field's end runs into the next field: no match here.
+    if (next_hit + upper_text.size() <= field_end) return true;
+    field_begin = field_end;
   }
   return false;
 }

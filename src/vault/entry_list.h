@@ -83,19 +83,20 @@ class EntryList {
   struct SearchSpan {
     std::size_t start = 0;
     uint32_t length[6] = {};
+    std::size_t total() const;
   };
 
-  SearchSpan AppendSearchText(const TData& d);
-  void ForgetSearchText(const SearchSpan& span);
-  void CompactSearchTextIfStale();
-  bool RowMatches(const SearchSpan& span, FilterField field, std::string_view upper_text) const;
+  static SearchSpan MeasureSearchText(const TData& d);
+  void CopySearchText(const TData& d, std::size_t at);
+  bool RowMatches(const SearchSpan& span, int first, int last, std::string_view upper_text,
+                  std::size_t& next_hit) const;
 
   std::vector<Row> rows_;
   std::vector<SearchSpan> spans_;  // one per row, same order
-  // Every row's search copy in one buffer, so that a filter pass walks one run
-  // of memory and allocates nothing. It holds passwords, so it wipes itself.
+  // Every row's search copy in one buffer, in row order with no gaps, so that
+  // a filter pass is one forward scan and allocates nothing. It holds
+  // passwords, so it wipes itself, and bytes it stops using are wiped at once.
   std::vector<char, WipingAllocator<char>> search_text_;
-  std::size_t stale_bytes_ = 0;  // bytes of edited or deleted rows, already wiped
 };
 
 }  // namespace pivra

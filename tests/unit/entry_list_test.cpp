@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -109,6 +111,49 @@ TEST(EntryListFilter, ShowsTheRowsWhoseChosenFieldsHoldTheText) {
     list.ApplyFilter(FilterField::kTodo, "no row has this");
     list.ApplyFilter(c.field, c.text);
     EXPECT_EQ(Visible(list), c.shown) << static_cast<int>(c.field) << " '" << c.text << "'";
+  }
+}
+
+// Many short rows over a tiny alphabet give hits everywhere, across field
+// borders, in empty fields and between rows; the plain per-field search of
+// the reference must agree with the list on every row.
+TEST(EntryListFilter, AgreesWithAPlainSearchOnRandomRows) {
+  std::mt19937 random(12345);
+  const std::string alphabet[] = {"a", "A", "b", "B", "\xC3\xA9", "\xC3\x89", "\n"};
+  auto text = [&](int max_pieces) {
+    std::string s;
+    for (int n = static_cast<int>(random() % (max_pieces + 1)); n > 0; --n)
+      s += alphabet[random() % std::size(alphabet)];
+    return s;
+  };
+  auto upper = [](std::string s) {
+    for (char& c : s)
+      if ('a' <= c && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+  };
+  EntryList list;
+  std::vector<TData> rows;
+  for (int i = 0; i < 400; ++i) {
+    rows.push_back(
+        Entry(text(3), text(3), text(2), text(3), text(1), text(4), text(3), text(3), text(3)));
+    list.Append(rows.back());
+  }
+  for (int i = 0; i < 400; i += 7) {  // some edits, so rows move inside the search copy
+    rows[i] = Entry(text(5), text(1), "", text(2), "", text(6));
+    list.SetEntry(i, rows[i]);
+  }
+  for (int round = 0; round < 300; ++round) {
+    const std::string needle = text(3);
+    if (needle.empty()) continue;
+    const int choice = static_cast<int>(random() % 7);
+    list.ApplyFilter(static_cast<FilterField>(choice), needle);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      bool found = false;
+      for (int k = 1; k <= 6; ++k)
+        if (choice == 0 || choice == k)
+          found = found || upper(TextField(rows[i], k)).find(upper(needle)) != std::string::npos;
+      ASSERT_EQ(list.row(i).hidden, !found) << "row " << i << " choice " << choice;
+    }
   }
 }
 
