@@ -1,0 +1,81 @@
+#include "cli/cli_args.h"
+
+#include <stdexcept>
+
+namespace pivra::cli {
+
+const char* const kUsage =
+    "Uso: pivra-cli [--config CARPETA] ORDEN ...\n"
+    "  users                      lista los usuarios\n"
+    "  check USUARIO              comprueba la contraseña maestra\n"
+    "  export USUARIO [--format jsonl|csv] [--backup] [-o ARCHIVO]\n"
+    "                             exporta la bóveda (¡contraseñas en claro!)\n"
+    "  import USUARIO ARCHIVO     añade las entradas de un archivo JSON Lines\n"
+    "La contraseña maestra se lee del terminal, o de la primera línea de la\n"
+    "entrada estándar cuando no es un terminal.\n";
+
+namespace {
+
+[[noreturn]] void Bad(const std::string& why) {
+  throw std::invalid_argument(why);
+}
+
+class Cursor {
+ public:
+  explicit Cursor(const std::vector<std::string>& args) : args_(args) {}
+  bool done() const { return pos_ >= args_.size(); }
+  const std::string& peek() const { return args_[pos_]; }
+  std::string next(const char* what) {
+    if (done()) Bad(std::string("falta ") + what);
+    return args_[pos_++];
+  }
+
+ private:
+  const std::vector<std::string>& args_;
+  std::size_t pos_ = 0;
+};
+
+void ParseExportOptions(Cursor& in, CliArgs& out) {
+  while (!in.done()) {
+    std::string opt = in.next("una opción");
+    if (opt == "--format") {
+      out.format = in.next("el formato");
+      if (out.format != "jsonl" && out.format != "csv") Bad("formato desconocido: " + out.format);
+    } else if (opt == "--backup") {
+      out.backup = true;
+    } else if (opt == "-o") {
+      out.output_file = in.next("el archivo de salida");
+    } else {
+      Bad("opción desconocida: " + opt);
+    }
+  }
+}
+
+}  // namespace
+
+CliArgs ParseArgs(const std::vector<std::string>& args) {
+  Cursor in(args);
+  CliArgs out;
+  if (!in.done() && in.peek() == "--config") {
+    in.next("--config");
+    out.config_folder = in.next("la carpeta de --config");
+  }
+  out.command = in.next("la orden");
+  if (out.command == "users") {
+    // no operands
+  } else if (out.command == "check") {
+    out.user = in.next("el usuario");
+  } else if (out.command == "export") {
+    out.user = in.next("el usuario");
+    ParseExportOptions(in, out);
+  } else if (out.command == "import") {
+    out.user = in.next("el usuario");
+    out.input_file = in.next("el archivo a importar");
+  } else {
+    Bad("orden desconocida: " + out.command);
+  }
+  if (!in.done()) Bad("sobra el argumento: " + in.peek());
+  return out;
+}
+
+}  // namespace pivra::cli

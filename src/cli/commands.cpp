@@ -1,0 +1,196 @@
+#include "cli/commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "accounts/account_store.h"
+#include "accounts/verifier.h"
+#include "cli/entry_csv.h"
+#include "cli/entry_json.h"
+#include "cli/password_input.h"
+#include "common/date_text.h"
+#include "common/file_io.h"
+#include "vault/vault_store.h"
+
+namespace pivra::cli {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kWrongPassword = 1;
+constexpr int kFailure = 2;
+
+// A failure that ends the command with status 2 and its message on stderr.
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Answers the vault's questions without a window: the backup is opened when
+// asked for, nothing else is agreed to, and errors end the command.
+class CliPrompts : public VaultPrompts {
+ public:
+  bool AskYesNo(const std::string& question) override { return question == kAskOpenBackup; }
+  void ReportError(const std::string& message) override { throw CommandError(message); }
+  void Warn(const std::string& message) override { throw CommandError(message); }
+};
+
+// The user must be one of the listed users: the name then cannot point
+// anywhere but into the users folder.
+void RequireUser(const Paths& paths, const std::string& user) {
+  for (const TLogin& row : ScanUsers(paths).rows) {
+    if (row.name == user) return;
+  }
+  throw CommandError("no existe el usuario \"" + user + "\"");
+}
+
+// Reads and checks the master password; nullopt-like false when wrong.
+bool CheckPassword(const Paths& paths, const std::string& user, Secret& password) {
+  RequireUser(paths, user);
+  password = ReadMasterPassword();
+  try {
+    return VerifyPassword(paths, user, password.view());
+  } catch (const fileio::FileError& e) {
+    throw CommandError(paths.settings_file(user) + ": " + e.what());
+  }
+}
+
+void LoadVault(VaultStore& store, bool backup, EntryList& list) {
+  CliPrompts prompts;
+  if (!backup) {
+    store.OpenVault(list, prompts);
+    if (store.list_from_failed_load()) throw CommandError("no se pudo leer la bóveda");
+    return;
+  }
+  switch (store.OpenBackupVault(list, prompts)) {
+    case BackupResult::kLoaded:
+      return;
+    case BackupResult::kNoBackup:
+      list.Clear();
+      return;
+    default:
+      throw CommandError("no se pudo leer la copia de respaldo");
+  }
+}
+
+// Opens the output: a new file of mode 0600 (an existing one is refused), or stdout.
+int OpenOutput(const CliArgs& args) {
+  if (!args.output_file) return STDOUT_FILENO;
+  int fd = ::open(args.output_file->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    throw CommandError(*args.output_file + ": " + fileio::FileError(errno, "").what());
+  }
+  return fd;
+}
+
+void WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw CommandError(std::string("no se pudo escribir: ") + std::strerror(errno));
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string FormatEntries(const EntryList& list, const std::string& format) {
+  std::string out = format == "csv" ? CsvHeader() : std::string();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    out += format == "csv" ? EntryToCsv(list.entry(i)) : EntryToJson(list.entry(i)).dump() + "\n";
+  }
+  return out;
+}
+
+std::vector<TData> ReadImportFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CommandError(path + ": no se pudo abrir");
+  std::vector<TData> entries;
+  const std::string today = TodayText();
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    try {
+      entries.push_back(EntryFromJsonLine(line, today));
+    } catch (const BadEntry& e) {
+      throw CommandError(path + ":" + std::to_string(number) + ": " + e.what());
+    }
+  }
+  if (in.bad()) throw CommandError(path + ": no se pudo leer");
+  return entries;
+}
+
+template <class Body>
+int Guard(Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    std::cerr << "pivra-cli: " << e.what() << "\n";
+    return kFailure;
+  }
+}
+
+int WrongPassword() {
+  std::cerr << "pivra-cli: la clave NO es correcta\n";
+  return kWrongPassword;
+}
+
+}  // namespace
+
+int RunUsers(const Paths& paths) {
+  return Guard([&] {
+    for (const TLogin& row : ScanUsers(paths).rows) std::cout << row.name << "\n";
+    return kOk;
+  });
+}
+
+int RunCheck(const Paths& paths, const CliArgs& args) {
+  return Guard([&] {
+    Secret password;
+    return CheckPassword(paths, args.user, password) ? kOk : WrongPassword();
+  });
+}
+
+int RunExport(const Paths& paths, const CliArgs& args) {
+  return Guard([&] {
+    Secret password;
+    if (!CheckPassword(paths, args.user, password)) return WrongPassword();
+    VaultStore store(paths, args.user, password.view());
+    EntryList list;
+    LoadVault(store, args.backup, list);
+    std::string text = FormatEntries(list, args.format);
+    std::cerr << "pivra-cli: aviso: la salida contiene las contraseñas en claro.\n";
+    int fd = OpenOutput(args);
+    WriteAll(fd, text);
+    WipeString(text);
+    if (fd != STDOUT_FILENO && ::close(fd) != 0) {
+      throw CommandError(*args.output_file + ": " + std::strerror(errno));
+    }
+    return kOk;
+  });
+}
+
+int RunImport(const Paths& paths, const CliArgs& args) {
+  return Guard([&] {
+    std::vector<TData> entries = ReadImportFile(args.input_file);
+    Secret password;
+    if (!CheckPassword(paths, args.user, password)) return WrongPassword();
+    VaultStore store(paths, args.user, password.view());
+    EntryList list;
+    LoadVault(store, false, list);
+    for (TData& entry : entries) list.Append(std::move(entry));
+    CliPrompts prompts;
+    if (store.SaveVault(list, prompts) != SaveResult::kEndProgram) {
+      throw CommandError("no se pudo guardar la bóveda");
+    }
+    std::cerr << "pivra-cli: " << entries.size() << " entradas importadas.\n";
+    return kOk;
+  });
+}
+
+}  // namespace pivra::cli

@@ -1,0 +1,27 @@
+// One vault entry as a JSON object: the ten fields under their record names.
+// A text that is not valid UTF-8 is written as {"base64": "..."} so that every
+// byte survives the round trip.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "vault/entry.h"
+
+namespace pivra::cli {
+
+nlohmann::ordered_json EntryToJson(const TData& entry);
+
+// A line that is not an entry as exported. what() says why, in Spanish.
+class BadEntry : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The entry of one JSON Lines line. A missing `columna0` is empty, a missing
+// `creado` is `today`, a missing `imagen` is the service's catalogue position
+// (30 for a service outside the catalogue). Throws BadEntry.
+TData EntryFromJsonLine(const std::string& line, const std::string& today);
+
+}  // namespace pivra::cli

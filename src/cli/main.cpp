@@ -1,0 +1,38 @@
+// pivra-cli: check, export and import a Pivra vault from the command line.
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <iostream>
+#include <stdexcept>
+
+#include "accounts/paths.h"
+#include "cli/cli_args.h"
+#include "cli/commands.h"
+
+namespace {
+
+// Decrypted vaults pass through memory: never leave them in a core file.
+void ForbidCoreDumps() {
+  rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ForbidCoreDumps();
+  pivra::cli::CliArgs args;
+  try {
+    args = pivra::cli::ParseArgs(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "pivra-cli: " << e.what() << "\n" << pivra::cli::kUsage;
+    return 2;
+  }
+  const pivra::Paths paths = args.config_folder
+                                 ? pivra::Paths::WithConfigFolder(*args.config_folder)
+                                 : pivra::Paths(pivra::ExecutableFolder());
+  if (args.command == "users") return pivra::cli::RunUsers(paths);
+  if (args.command == "check") return pivra::cli::RunCheck(paths, args);
+  if (args.command == "export") return pivra::cli::RunExport(paths, args);
+  return pivra::cli::RunImport(paths, args);
+}

@@ -1,0 +1,203 @@
+"""Black-box tests of pivra-cli. Vaults and data.ini files are made and read
+with tools/pivra_vault.py, an implementation independent of the program."""
+
+import csv
+import datetime
+import io
+import json
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
+import pivra_vault as pv  # noqa: E402
+
+CLI = None
+PASSWORD = "clave-maestra ñ"
+
+
+def make_rows():
+    return [
+        pv.Row({"servicio": b"Gmail", "usuario": b"ana", "email": b"ana@example.org",
+                "password": b"p,a\"ss", "creado": b"05/03/2024",
+                "comentarios": b"l\xc3\xadnea 1\nl\xc3\xadnea 2", "pregunta": b"\xc2\xbfMascota?",
+                "respuesta": b"Fido"}, imagen=2),
+        pv.Row({"columna0": b"antiguo", "servicio": b"www.ejemplo.es", "usuario": b"u",
+                "password": b"\xff\xfe raw", "creado": b"31/12/1999"}, imagen=30),
+        pv.Row({"servicio": b"Wifi", "password": b"x"}, imagen=77),
+    ]
+
+
+class CliTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="pivra-cli-test-")
+        self.config = os.path.join(self.dir, "Pivra_config")
+        os.makedirs(os.path.join(self.config, "users"))
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def add_user(self, name, rows=None, password=PASSWORD):
+        folder = os.path.join(self.config, "users", name)
+        os.makedirs(os.path.join(folder, "bak"))
+        with open(os.path.join(folder, "data.ini"), "wb") as f:
+            f.write(pv.data_ini(password.encode()))
+        if rows is not None:
+            with open(os.path.join(folder, "vst.datc"), "wb") as f:
+                f.write(pv.encrypt_vault(rows, password.encode()))
+        return folder
+
+    def run_cli(self, *args, stdin=PASSWORD + "\n"):
+        return subprocess.run([CLI, "--config", self.config, *args], input=stdin.encode(),
+                              capture_output=True, timeout=30)
+
+    def snapshot(self):
+        out = {}
+        for root, _, files in os.walk(self.dir):
+            for name in files:
+                path = os.path.join(root, name)
+                with open(path, "rb") as f:
+                    out[path] = f.read()
+        return out
+
+    def test_users_in_directory_order(self):
+        for name in ("zoe", "ana", ".oculto"):
+            self.add_user(name)
+        open(os.path.join(self.config, "users", "archivo"), "w").close()
+        expected = [n for n in os.listdir(os.path.join(self.config, "users"))
+                    if n in ("zoe", "ana")]
+        result = self.run_cli("users")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout.decode().splitlines(), expected)
+
+    def test_check_exit_codes(self):
+        self.add_user("ana")
+        cases = [(PASSWORD + "\n", 0), (PASSWORD + "\r\n", 0), (PASSWORD, 0),
+                 ("otra\n", 1), ("\n", 1), (PASSWORD.upper() + "\n", 1)]
+        for stdin, code in cases:
+            with self.subTest(stdin=stdin):
+                result = self.run_cli("check", "ana", stdin=stdin)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertNotIn(PASSWORD.encode(), result.stdout + result.stderr)
+        self.assertEqual(self.run_cli("check", "nadie").returncode, 2)
+        self.assertEqual(self.run_cli("check", "../users/ana").returncode, 2)
+        self.assertEqual(self.run_cli("check", "ana", stdin="").returncode, 2)
+
+    def test_unreadable_settings_is_a_failure_not_a_wrong_password(self):
+        folder = self.add_user("ana")
+        os.remove(os.path.join(folder, "data.ini"))
+        os.mkdir(os.path.join(folder, "data.ini"))
+        self.assertEqual(self.run_cli("check", "ana").returncode, 2)
+
+    def test_export_jsonl_is_lossless(self):
+        self.add_user("ana", make_rows())
+        result = self.run_cli("export", "ana")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("claro", result.stderr.decode())
+        lines = [json.loads(line) for line in result.stdout.decode().splitlines()]
+        self.assertEqual(len(lines), 3)
+        self.assertEqual(lines[0], {
+            "columna0": "", "servicio": "Gmail", "usuario": "ana", "email": "ana@example.org",
+            "password": "p,a\"ss", "creado": "05/03/2024", "comentarios": "línea 1\nlínea 2",
+            "pregunta": "¿Mascota?", "respuesta": "Fido", "imagen": 2})
+        self.assertEqual(list(lines[0].keys())[0], "columna0")
+        self.assertEqual(lines[1]["columna0"], "antiguo")
+        self.assertEqual(lines[1]["password"], {"base64": "//4gcmF3"})
+        self.assertEqual(lines[2]["imagen"], 77)
+
+    def test_export_then_import_gives_identical_vault_bytes(self):
+        source = self.add_user("ana", make_rows())
+        exported = os.path.join(self.dir, "out.jsonl")
+        self.assertEqual(self.run_cli("export", "ana", "-o", exported).returncode, 0)
+        self.assertEqual(stat.S_IMODE(os.stat(exported).st_mode), 0o600)
+        target = self.add_user("bea")
+        result = self.run_cli("import", "bea", exported)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(source, "vst.datc"), "rb") as f:
+            original = f.read()
+        for name in ("vst.datc", "bak/vst.datc"):
+            with open(os.path.join(target, name), "rb") as f:
+                self.assertEqual(f.read(), original, name)
+
+    def test_import_appends_and_fills_missing_fields(self):
+        folder = self.add_user("ana", make_rows()[:1])
+        source = os.path.join(self.dir, "in.jsonl")
+        with open(source, "w") as f:
+            f.write('{"servicio": "Paypal", "password": "a"}\n\n')
+            f.write('{"servicio": "mi.sitio", "password": "b", "creado": "01/01/2001"}\n')
+        result = self.run_cli("import", "ana", source)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(folder, "vst.datc"), "rb") as f:
+            rows = pv.decrypt_vault(f.read(), PASSWORD.encode())
+        today = datetime.date.today().strftime("%d/%m/%Y").encode()
+        self.assertEqual([(r.fields["servicio"], r.fields["creado"], r.imagen) for r in rows],
+                         [(b"Gmail", b"05/03/2024", 2), (b"Paypal", today, 28),
+                          (b"mi.sitio", b"01/01/2001", 30)])
+
+    def test_export_csv_reads_back_with_the_expected_cells(self):
+        self.add_user("ana", make_rows())
+        result = self.run_cli("export", "ana", "--format", "csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        table = list(csv.reader(io.StringIO(result.stdout.decode("utf-8", "replace"),
+                                            newline="")))
+        self.assertEqual(table[0], ["Title", "Username", "Password", "URL", "Notes"])
+        title, user, password, url, notes = table[1]
+        self.assertEqual((title, user, password), ("Gmail", "ana", "p,a\"ss"))
+        self.assertTrue(url.startswith("https://"), url)
+        self.assertEqual(notes, "línea 1\nlínea 2\nEmail: ana@example.org\n"
+                                "Pregunta secreta: ¿Mascota?\nRespuesta secreta: Fido\n"
+                                "Creado: 05/03/2024")
+        self.assertEqual(table[2][3], "www.ejemplo.es")
+        self.assertEqual(table[3][3], "")  # Wifi has no address
+
+    def test_export_backup_and_user_without_vault(self):
+        folder = self.add_user("ana", make_rows()[:1])
+        with open(os.path.join(folder, "bak", "vst.datc"), "wb") as f:
+            f.write(pv.encrypt_vault(make_rows()[1:], PASSWORD.encode()))
+        result = self.run_cli("export", "ana", "--backup")
+        self.assertEqual(len(result.stdout.decode().splitlines()), 2)
+        self.add_user("bea")
+        result = self.run_cli("export", "bea")
+        self.assertEqual((result.returncode, result.stdout), (0, b""))
+
+    def test_failures_change_no_file(self):
+        folder = self.add_user("ana", make_rows())
+        damaged = os.path.join(self.config, "users", "rota")
+        self.add_user("rota")
+        with open(os.path.join(damaged, "vst.datc"), "wb") as f:
+            f.write(pv.rc4_chunked(b"EVT\x02 X\0\0\0\0", PASSWORD.encode()))
+        existing = os.path.join(self.dir, "existe.jsonl")
+        with open(existing, "w") as f:
+            f.write("previo")
+        bad_json = os.path.join(self.dir, "mal.jsonl")
+        with open(bad_json, "w") as f:
+            f.write('{"servicio": "a", "password": "b"}\n{"servicio": \n')
+        before = self.snapshot()
+        cases = [
+            (("export", "ana", "-o", existing), 2, ""),
+            (("export", "rota"), 2, "Unable to load tree structure, the format is wrong."),
+            (("import", "rota", bad_json), 2, "mal.jsonl:2"),
+            (("import", "ana", bad_json), 2, "mal.jsonl:2"),
+            (("import", "ana", os.path.join(self.dir, "no-existe")), 2, ""),
+            (("export", "ana", "--format", "xml"), 2, ""),
+            (("export", "ana"), 1, ""),
+        ]
+        for args, code, message in cases:
+            with self.subTest(args=args):
+                stdin = "mala\n" if code == 1 else PASSWORD + "\n"
+                result = self.run_cli(*args, stdin=stdin)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertIn(message, result.stderr.decode())
+                if code != 0:
+                    self.assertEqual(result.stdout, b"")
+        self.assertEqual(self.snapshot(), before)
+        self.assertTrue(os.path.isdir(folder))
+
+
+if __name__ == "__main__":
+    CLI = sys.argv.pop(1)
+    unittest.main()
