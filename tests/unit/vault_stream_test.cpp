@@ -1,7 +1,10 @@
 #include "vault/vault_stream.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -101,6 +104,13 @@ TData ExampleEntry() {
   return d;
 }
 
+TData Entry(const std::vector<std::string>& texts, int32_t imagen) {
+  TData d;
+  for (int k = 0; k < kTextFieldCount; ++k) TextField(d, k) = texts[k];
+  d.imagen = imagen;
+  return d;
+}
+
 struct ReadResult {
   EntryList list;
   std::optional<std::string> error;
@@ -171,6 +181,33 @@ TEST(VaultStream, Columna0IsWrittenWithACaptionChunkAndReadFromTheRecord) {
   ASSERT_FALSE(r.error);
   ASSERT_EQ(r.list.size(), 1u);
   EXPECT_EQ(r.list.entry(0), d);
+}
+
+// The fuzzer's seeds are laid out by a Python script of their own; they must
+// agree with the hand-written example and read as that script meant.
+TEST(VaultStream, SeedStreamsFromTheToolsScriptReadAsLaidOut) {
+  auto seed = [](const std::string& name) {
+    const std::string bytes =
+        test::ReadTestFile(test::SourcePath("fuzz/corpus/vault_stream/" + name));
+    return Bytes(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(seed("worked_example"), kWorkedExample);
+
+  const ReadResult r = Read(seed("three_rows"));
+  ASSERT_FALSE(r.error);
+  ASSERT_EQ(r.list.size(), 3u);
+  const TData banco = Entry({"Nº", "Banco", "ana.p", "ana@correo.es", "s3cr3t", "01/01/2020",
+                             "nota\nlarga", "¿Color?", "Azul"},
+                            30);
+  EXPECT_EQ(r.list.entry(0), ExampleEntry());
+  EXPECT_EQ(r.list.entry(1), banco);
+  EXPECT_TRUE(r.list.row(1).selected);
+  EXPECT_EQ(r.list.entry(2), TData{});
+  EXPECT_TRUE(r.list.row(2).hidden);
+
+  const ReadResult truncated = Read(seed("truncated"));
+  EXPECT_EQ(truncated.error.value_or(""), kReadError);
+  EXPECT_EQ(truncated.list.size(), 2u);
 }
 
 TEST(VaultStream, RowsKeepTheirOrderAndEveryByteOfTheirTexts) {
@@ -437,12 +474,7 @@ TEST(VaultStream, EveryPrefixOfAValidStreamEndsCleanly) {
     stream = Cat({stream, RowChunk(texts[i], images[i])});
     boundaries.push_back(stream.size());
   }
-  auto entry_of = [&](std::size_t i) {
-    TData d;
-    for (int k = 0; k < kTextFieldCount; ++k) TextField(d, k) = texts[i][k];
-    d.imagen = images[i];
-    return d;
-  };
+  auto entry_of = [&](std::size_t i) { return Entry(texts[i], images[i]); };
 
   for (std::size_t length = 0; length <= stream.size(); ++length) {
     const ReadResult r = Read(Bytes(stream.begin(), stream.begin() + length));
@@ -484,7 +516,7 @@ TEST(VaultStream, EveryPrefixOfAValidStreamEndsCleanly) {
 
 TEST(VaultStream, ChildRowsAreReadAndDropped) {
   const std::vector<std::string> child_texts = {"", "Hijo", "", "", "", "", "", "", ""};
-  const Bytes child = RowChunk(child_texts, 5);
+  const Bytes child = RowChunk(child_texts, 5, 0x0101);  // hidden and selected
   const std::vector<std::string> texts = {"", "Gmail", "ana", "", "", "05/03/2024", "", "", ""};
   // The children follow the structure's fixed part inside its chunk.
   const Bytes structure = Chunk(2, Cat({StructureBody(0x81, 30, 50, 0, 0, 2), child, child}));
@@ -493,6 +525,8 @@ TEST(VaultStream, ChildRowsAreReadAndDropped) {
   ASSERT_FALSE(r.error);
   ASSERT_EQ(r.list.size(), 2u);
   EXPECT_EQ(r.list.entry(0), ExampleEntry());
+  EXPECT_FALSE(r.list.row(0).hidden);  // the children's flags are not the parent's
+  EXPECT_FALSE(r.list.row(0).selected);
   EXPECT_EQ(r.list.entry(1), ExampleEntry());
 }
 
@@ -527,13 +561,14 @@ TEST(VaultStream, DeeplyNestedChildRowsDoNotExhaustTheStack) {
   // next level; a recursive reader would need hundreds of thousands of frames.
   constexpr std::size_t kDepth = 300000;
   constexpr std::size_t kLevelSize = 8 + 8 + 17;  // row header, structure header and fixed part
+  const Bytes level_template =
+      Cat({Le32(1), Le32(0), Le32(2), Le32(17), StructureBody(0x81, 30, 50, 0, 0, 1)});
   Bytes stream = Header(1);
-  stream.reserve(stream.size() + kDepth * kLevelSize);
   for (std::size_t level = 0; level < kDepth; ++level) {
-    const std::size_t body = (kDepth - level) * kLevelSize - 8;
-    const uint32_t children = level + 1 < kDepth ? 1 : 0;
-    const Bytes head = Cat({Le32(1), Le32(static_cast<uint32_t>(body)), Le32(2), Le32(17),
-                            StructureBody(0x81, 30, 50, 0, 0, children)});
+    Bytes head = level_template;
+    const Bytes body = Le32(static_cast<uint32_t>((kDepth - level) * kLevelSize - 8));
+    std::copy(body.begin(), body.end(), head.begin() + 4);
+    if (level + 1 == kDepth) head[16] = 0;  // the deepest row has no child
     stream.insert(stream.end(), head.begin(), head.end());
   }
   ReadResult r = Read(stream);
@@ -551,9 +586,11 @@ TEST(VaultStream, DeeplyNestedChildRowsDoNotExhaustTheStack) {
 TEST(VaultStream, ARowTooLargeForItsSizeFieldIsRefusedNotWrittenWrong) {
   TData d;
   try {
-    d.respuesta.assign(0x7FFFFFFF, 'x');  // the longest text the length field can hold
+    // columna0 is stored twice, in the record and the caption: 2 x 1 GiB
+    // overflows the row's signed 32-bit size.
+    d.columna0.assign(std::size_t{1} << 30, 'x');
   } catch (const std::bad_alloc&) {
-    GTEST_SKIP() << "not enough memory for a 2 GiB text";
+    GTEST_SKIP() << "not enough memory for a 1 GiB text";
   }
   EntryList list;
   list.Append(std::move(d));
