@@ -1,0 +1,338 @@
+// How long opening, saving and filtering a vault take at 1,000, 10,000 and
+// 100,000 entries, and how much memory a process that only opens the largest
+// one needs. The last line sums it up for comparison from commit to commit:
+//   open100k_ms=N save100k_ms=N filter100k_ms=N peak_rss_mb=N
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "accounts/paths.h"
+#include "common/file_io.h"
+#include "vault/entry_list.h"
+#include "vault/vault_cipher.h"
+#include "vault/vault_store.h"
+#include "vault/vault_stream.h"
+#include "vault/web_services.h"
+
+namespace {
+
+using pivra::EntryList;
+using pivra::FilterField;
+using pivra::Paths;
+using pivra::TData;
+using pivra::VaultStore;
+
+constexpr char kPassword[] = "clave maestra de prueba";
+const std::vector<int> kSizes = {1000, 10000, 100000};
+constexpr int kLargest = 100000;
+
+std::string UserFor(int rows) {
+  return "u" + std::to_string(rows);
+}
+
+class SilentPrompts : public pivra::VaultPrompts {
+ public:
+  bool AskYesNo(const std::string&) override { return false; }
+  void ReportError(const std::string& message) override {
+    std::fprintf(stderr, "vault_bench: %s\n", message.c_str());
+    std::exit(2);
+  }
+  void Warn(const std::string& message) override { ReportError(message); }
+};
+
+// ---- Realistic entries ----
+
+class EntryMaker {
+ public:
+  TData Make() {
+    TData d;
+    if (Chance(70)) {
+      const auto& service = pivra::WebServices()[Pick(pivra::kWebServiceCount)];
+      d.servicio = std::string(service.name);
+      d.imagen = service.position;
+    } else {
+      d.servicio = "https://www." + Word() + Word() + ".com/login";
+      d.imagen = pivra::kOtherWebIcon;
+    }
+    d.usuario = Pick(kNames) + (Chance(50) ? "." + Pick(kSurnames) : "") + Digits(2);
+    d.email = Pick(kNames) + "." + Pick(kSurnames) + Digits(2) + "@" + Pick(kDomains);
+    d.password = Password(8 + Pick(13));
+    d.creado = Date();
+    if (Chance(50)) d.comentarios = Sentence(3 + Pick(10));
+    if (Chance(10)) d.comentarios += "\n" + Sentence(2 + Pick(6));
+    if (Chance(30)) {
+      d.pregunta = Pick(kQuestions);
+      d.respuesta = Word();
+    }
+    return d;
+  }
+
+ private:
+  static inline const std::vector<std::string> kNames = {
+      "ana",   "luis",  "maria", "jose",   "carmen", "jorge", "rosa",  "carlos",
+      "lucia", "pedro", "sofia", "miguel", "elena",  "raul",  "julia", "diego"};
+  static inline const std::vector<std::string> kSurnames = {
+      "garcia", "rodriguez", "quispe",  "flores", "sanchez",  "ramirez",
+      "torres", "huaman",    "mendoza", "vargas", "castillo", "rojas"};
+  static inline const std::vector<std::string> kDomains = {"gmail.com", "hotmail.com",
+                                                           "outlook.com", "yahoo.es"};
+  static inline const std::vector<std::string> kWords = {
+      "cuenta",  "trabajo",  "personal", "compras", "banco",  "viejo",  "nuevo",
+      "familia", "juegos",   "musica",   "fotos",   "correo", "tienda", "foro",
+      "clase",   "proyecto", "pagos",    "viajes",  "libros", "series"};
+  static inline const std::vector<std::string> kQuestions = {
+      "\xc2\xbfNombre de tu primera mascota?",
+      "\xc2\xbf"
+      "Ciudad donde naciste?",
+      "\xc2\xbf"
+      "Comida favorita?",
+      "\xc2\xbfNombre de tu escuela?"};
+
+  bool Chance(int percent) { return Pick(100) < percent; }
+  int Pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+  const std::string& Pick(const std::vector<std::string>& v) {
+    return v[Pick(static_cast<int>(v.size()))];
+  }
+  std::string Word() { return Pick(kWords); }
+  std::string Digits(int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s.push_back(static_cast<char>('0' + Pick(10)));
+    return s;
+  }
+  std::string Password(int n) {
+    static const char kChars[] =
+        "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!#$%&*-_.";
+    std::string s;
+    for (int k = 0; k < n; ++k) s.push_back(kChars[Pick(sizeof kChars - 1)]);
+    return s;
+  }
+  std::string Date() {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", 1 + Pick(28), 1 + Pick(12), 2010 + Pick(17));
+    return buf;
+  }
+  std::string Sentence(int words) {
+    std::string s = Word();
+    for (int k = 1; k < words; ++k) s += " " + Word();
+    return s;
+  }
+
+  std::mt19937 rng_{20261214};
+};
+
+// ---- Child processes: writing the vaults, and opening one alone ----
+
+void WriteVaults(const std::string& folder) {
+  const Paths paths(folder);
+  for (int rows : kSizes) {
+    EntryMaker maker;
+    EntryList list;
+    for (int k = 0; k < rows; ++k) list.Append(maker.Make());
+    const std::string user = UserFor(rows);
+    pivra::fileio::MakeDirectories(paths.backup_folder(user));
+    const pivra::SecretBytes stream = pivra::WriteVaultStream(list);
+    const pivra::SecretBytes encrypted = pivra::EncryptVault(stream, kPassword);
+    pivra::fileio::WriteFileAtomic(paths.vault_file(user), encrypted.data(), encrypted.size());
+  }
+}
+
+int OpenOnly(const std::string& folder) {
+  VaultStore store(Paths(folder), UserFor(kLargest), kPassword);
+  EntryList list;
+  SilentPrompts prompts;
+  const bool loaded = store.OpenVault(list, prompts) == pivra::OpenResult::kLoaded;
+  return loaded && list.size() == static_cast<std::size_t>(kLargest) ? 0 : 1;
+}
+
+// Runs this program again with `args`; returns the child's peak resident set
+// in KiB. The parent is still small when it does this, so the child's figure
+// is its own.
+long RunChild(const std::vector<std::string>& args) {
+  const pid_t pid = ::fork();
+  if (pid < 0) std::exit(2);
+  if (pid == 0) {
+    std::vector<char*> argv = {const_cast<char*>("vault_bench")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "vault_bench: child %s failed\n", args[0].c_str());
+    std::exit(2);
+  }
+  return usage.ru_maxrss;
+}
+
+// ---- The benchmarks ----
+
+struct Fixture {
+  std::string folder;
+  std::map<int, std::unique_ptr<EntryList>> lists;  // each vault as opened
+};
+Fixture* g_fixture = nullptr;
+
+void BM_Open(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  SilentPrompts prompts;
+  for (auto _ : state) {
+    auto list = std::make_unique<EntryList>();
+    VaultStore store(Paths(g_fixture->folder), UserFor(rows), kPassword);
+    store.OpenVault(*list, prompts);
+    state.PauseTiming();
+    if (list->size() != static_cast<std::size_t>(rows)) state.SkipWithError("wrong row count");
+    list.reset();
+    state.ResumeTiming();
+  }
+}
+
+// Stream, encrypt and write atomically: the vault part of closing.
+void BM_Save(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const EntryList& list = *g_fixture->lists.at(rows);
+  const std::string path = Paths(g_fixture->folder).vault_file(UserFor(rows)) + ".save";
+  for (auto _ : state) {
+    const pivra::SecretBytes stream = pivra::WriteVaultStream(list);
+    const pivra::SecretBytes encrypted = pivra::EncryptVault(stream, kPassword);
+    pivra::fileio::WriteFileAtomic(path, encrypted.data(), encrypted.size());
+  }
+}
+
+// The whole close: SaveVault, with the backup copy refreshed.
+void BM_Close(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const EntryList& list = *g_fixture->lists.at(rows);
+  SilentPrompts prompts;
+  VaultStore store(Paths(g_fixture->folder), UserFor(rows), kPassword);
+  for (auto _ : state) store.SaveVault(list, prompts);
+}
+
+void Filter(benchmark::State& state, const char* text) {
+  EntryList& list = *g_fixture->lists.at(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    list.ApplyFilter(FilterField::kTodo, text);
+    benchmark::DoNotOptimize(list);
+  }
+  state.counters["shown"] = static_cast<double>(list.VisibleCount());
+  list.ShowAllRows();
+}
+void BM_FilterLetter(benchmark::State& state) {
+  Filter(state, "a");
+}
+void BM_FilterWord(benchmark::State& state) {
+  Filter(state, "gmail");
+}
+void BM_FilterNoMatch(benchmark::State& state) {
+  Filter(state, "zqxwv");
+}
+
+void Register() {
+  for (auto [name, fn] : {std::pair{"open", &BM_Open},
+                          {"save", &BM_Save},
+                          {"close", &BM_Close},
+                          {"filter_letter", &BM_FilterLetter},
+                          {"filter_word", &BM_FilterWord},
+                          {"filter_nomatch", &BM_FilterNoMatch}}) {
+    auto* b = benchmark::RegisterBenchmark(name, fn);
+    for (int rows : kSizes) b->Arg(rows);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+  }
+}
+
+// Shows only the medians of the repetitions, and keeps them for the summary.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  MedianReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      shown.push_back(run);
+      medians_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+  }
+  double Median(const std::string& name, int rows) const {
+    auto it = medians_.find(name + "/" + std::to_string(rows));
+    return it == medians_.end() ? -1 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+void PrintSummary(const MedianReporter& r, long peak_kib, long idle_kib, double plain_mb) {
+  std::printf("\n%8s %10s %9s %9s %9s %11s %11s %11s\n", "entries", "plain_MB", "open_ms",
+              "save_ms", "close_ms", "filter_a", "filter_wd", "filter_no");
+  for (int rows : kSizes) {
+    const auto size =
+        std::filesystem::file_size(Paths(g_fixture->folder).vault_file(UserFor(rows)));
+    std::printf("%8d %10.2f %9.2f %9.2f %9.2f %11.3f %11.3f %11.3f\n", rows, size / 1048576.0,
+                r.Median("open", rows), r.Median("save", rows), r.Median("close", rows),
+                r.Median("filter_letter", rows), r.Median("filter_word", rows),
+                r.Median("filter_nomatch", rows));
+  }
+  const double peak_mb = peak_kib / 1024.0;
+  const double idle_mb = idle_kib / 1024.0;
+  std::printf(
+      "\nopen-only process, %d entries: peak RSS %.1f MB (an idle run of this program: %.1f MB);"
+      "\nplaintext %.1f MB; (peak - idle) / plaintext = %.2f\n\n",
+      kLargest, peak_mb, idle_mb, plain_mb, (peak_mb - idle_mb) / plain_mb);
+  const double filter =
+      std::max({r.Median("filter_letter", kLargest), r.Median("filter_word", kLargest),
+                r.Median("filter_nomatch", kLargest)});
+  std::printf("open100k_ms=%.1f save100k_ms=%.1f filter100k_ms=%.1f peak_rss_mb=%.0f\n",
+              r.Median("open", kLargest), r.Median("save", kLargest), filter, peak_mb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--write-vaults") {
+    WriteVaults(argv[2]);
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--open-only") return OpenOnly(argv[2]);
+  if (argc == 2 && std::string(argv[1]) == "--idle") return 0;
+
+  char tmpl[] = "/tmp/pivra-vault-bench-XXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) return 2;
+  Fixture fixture{std::string(tmpl) + "/", {}};
+  g_fixture = &fixture;
+
+  RunChild({"--write-vaults", fixture.folder});
+  const long idle_kib = RunChild({"--idle"});
+  const long peak_kib = RunChild({"--open-only", fixture.folder});
+  const double plain_mb =
+      std::filesystem::file_size(Paths(fixture.folder).vault_file(UserFor(kLargest))) / 1048576.0;
+
+  SilentPrompts prompts;
+  for (int rows : kSizes) {
+    auto list = std::make_unique<EntryList>();
+    VaultStore store(Paths(fixture.folder), UserFor(rows), kPassword);
+    store.OpenVault(*list, prompts);
+    fixture.lists[rows] = std::move(list);
+  }
+
+  benchmark::Initialize(&argc, argv);
+  Register();
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  PrintSummary(reporter, peak_kib, idle_kib, plain_mb);
+  std::filesystem::remove_all(fixture.folder);
+  return 0;
+}
