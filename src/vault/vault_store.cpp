@@ -65,6 +65,7 @@ std::array<uint8_t, 32> EntriesDigest(const EntryList& list) {
   }
   std::array<uint8_t, 32> digest;
   sha256_digest(&ctx, digest.size(), digest.data());
+  Wipe(&ctx, sizeof ctx);  // its block buffer held entry bytes
   return digest;
 }
 
