@@ -1,0 +1,239 @@
+// The login window: creation, the login paths, the keys, and the hand-over
+// to the main window.
+#include <gdk/gdkkeysyms.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "ui/app_state.h"
+#include "ui/application.h"
+#include "ui/login_window.h"
+#include "ui/main_window.h"
+#include "ui/new_user_window.h"
+#include "ui/startup.h"
+#include "ui_harness.h"
+
+namespace pivra::test {
+namespace {
+
+using ui::BoxKind;
+
+const char* const kPleaseSelect =
+    "Porfavor seleccione un usuario...\rPuede crear un nuevo usuario en el botón de arriba.";
+
+class LoginWindowTest : public UiTest {
+ protected:
+  std::string EntryText(GtkWidget* entry) { return gtk_entry_get_text(GTK_ENTRY(entry)); }
+  void Type(const char* text) { gtk_entry_set_text(GTK_ENTRY(Form1->ed_password), text); }
+  void PressEntrar() { gtk_button_clicked(GTK_BUTTON(Form1->button_entrar)); }
+
+  // The selected row's user name, or "" with no row selected.
+  std::string SelectedName() {
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter iter;
+    if (!gtk_tree_selection_get_selected(
+            gtk_tree_view_get_selection(GTK_TREE_VIEW(Form1->VST_login)), &model, &iter)) {
+      return "";
+    }
+    GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+    const int index = gtk_tree_path_get_indices(path)[0];
+    gtk_tree_path_free(path);
+    return Form1->rows()[static_cast<std::size_t>(index)].name;
+  }
+  void SelectRow(int index) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(Form1->VST_login), path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+  }
+  std::string Caption() { return gtk_window_get_title(Form1->gtk_window()); }
+};
+
+TEST_F(LoginWindowTest, CreationListsUsersSelectsTheFirstAndFocusesThePassword) {
+  AddUser("ana", "uno");
+  AddUser("beto", "dos");
+  WriteTestFile(UsersFolder() + "/notas.txt", "no es un usuario");
+  EXPECT_TRUE(process_date_format.short_date_format.empty());
+  StartWindows();
+
+  EXPECT_EQ(Caption(), "5");  // ".", "..", two users and the plain file
+  ASSERT_EQ(Form1->rows().size(), 2u);
+  EXPECT_EQ(SelectedName(), Form1->rows()[0].name);
+  EXPECT_EQ(gtk_window_get_focus(Form1->gtk_window()), Form1->ed_password);
+  EXPECT_EQ(process_date_format.short_date_format, "dd/mm/yyyy");
+  EXPECT_EQ(process_date_format.date_separator, '/');
+  EXPECT_TRUE(responder_.boxes.empty());
+  EXPECT_FALSE(Form1->Visible());  // shown by the application's run, not by its creation
+}
+
+TEST_F(LoginWindowTest, WithoutUsersEntrarAsksToSelectAndEmptiesThePassword) {
+  StartWindows();
+  EXPECT_EQ(Caption(), "2");
+  EXPECT_EQ(SelectedName(), "");
+  Type("algo");
+  PressEntrar();
+  ASSERT_EQ(responder_.boxes.size(), 1u);
+  EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kInformation);
+  EXPECT_EQ(responder_.boxes[0].text, kPleaseSelect);
+  EXPECT_EQ(responder_.boxes[0].parent, Form1->gtk_window());
+  EXPECT_EQ(EntryText(Form1->ed_password), "");
+  EXPECT_FALSE(ui::ApplicationTerminated());
+}
+
+TEST_F(LoginWindowTest, WrongPasswordsAreRefusedAndChangeNothing) {
+  AddUser("ana", "Secreto");
+  const std::string ini_before = ReadTestFile(UserFolder("ana") + "/data.ini");
+  StartWindows();
+  for (const char* typed : {"secreto", "", "Secreto ", "otra"}) {
+    responder_.boxes.clear();
+    Type(typed);
+    PressEntrar();
+    ASSERT_EQ(responder_.boxes.size(), 1u) << typed;
+    EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kMessage);
+    EXPECT_EQ(responder_.boxes[0].text, "la clave NO es correcta");
+    EXPECT_EQ(EntryText(Form1->ed_password), typed);
+    EXPECT_EQ(SelectedName(), "ana");
+  }
+  EXPECT_EQ(ReadTestFile(UserFolder("ana") + "/data.ini"), ini_before);
+  EXPECT_TRUE(login_user.empty());
+  EXPECT_TRUE(master_password.empty());
+  EXPECT_FALSE(ui::ApplicationTerminated());
+}
+
+TEST_F(LoginWindowTest, AnUnreadableSettingsFileShowsTheSystemError) {
+  AddUser("ana", "uno");
+  const std::string ini = UserFolder("ana") + "/data.ini";
+  ASSERT_EQ(std::remove(ini.c_str()), 0);
+  ASSERT_EQ(::mkdir(ini.c_str(), 0700), 0);  // reading a folder fails with EISDIR
+  StartWindows();
+  Type("uno");
+  PressEntrar();
+  ASSERT_EQ(responder_.boxes.size(), 1u);
+  EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kError);
+  EXPECT_EQ(responder_.boxes[0].text, std::strerror(EISDIR));
+  EXPECT_TRUE(login_user.empty());
+  EXPECT_FALSE(ui::ApplicationTerminated());
+}
+
+TEST_F(LoginWindowTest, TheRightPasswordHandsOverToAModalMainWindow) {
+  AddUser("ana", "uno");
+  AddUser("beto", "dos");
+  StartWindows();
+  TForm2* startup_main_window = Form2;
+  const int beto = Form1->rows()[0].name == "beto" ? 0 : 1;
+  SelectRow(beto);
+  Type("dos");
+  first_activation = false;
+  opened_from_backup = true;
+  comments_follow_focus = false;
+  details_collapsed = false;
+
+  bool checked = false;
+  RunSoon([&] {
+    checked = true;
+    EXPECT_NE(Form2, startup_main_window);
+    EXPECT_TRUE(Form2->Visible());
+    EXPECT_TRUE(gtk_window_get_modal(Form2->gtk_window()));
+    EXPECT_EQ(gtk_window_get_transient_for(Form2->gtk_window()), Form1->gtk_window());
+    EXPECT_FALSE(Form1->Visible());
+    EXPECT_TRUE(first_activation && !opened_from_backup && comments_follow_focus &&
+                details_collapsed);
+    EXPECT_EQ(login_user, "beto");
+    EXPECT_EQ(master_password.view(), "dos");
+    const std::string user = dir_.path() + "Pivra_config/users/beto/";
+    EXPECT_EQ(vault_file, user + "vst.datc");
+    EXPECT_EQ(vault_plain_file, user + "vst.dat");
+    EXPECT_EQ(backup_vault_file, user + "bak/vst.datc");
+    EXPECT_EQ(backup_plain_file, user + "bak/vst.dat");
+    SendDeleteEvent(Form2->window());  // the person closes the main window
+  });
+  PressEntrar();  // returns once the main window has closed
+
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(responder_.boxes.empty());
+  EXPECT_TRUE(ui::ApplicationTerminated());
+  EXPECT_FALSE(Form1->Visible());
+  EXPECT_FALSE(Form2->Visible());
+  EXPECT_EQ(login_user, "beto");  // the login state outlives the main window
+}
+
+TEST_F(LoginWindowTest, AMissingConfigFolderEndsTheProgramWithoutALoginWindow) {
+  std::remove(UsersFolder().c_str());
+  std::remove(ConfigFolder().c_str());
+  StartWindows();
+  ASSERT_EQ(responder_.boxes.size(), 1u);
+  EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kMessage);
+  EXPECT_EQ(responder_.boxes[0].text, "Software dañado, descarguesé una nueva copia.");
+  EXPECT_TRUE(ui::ApplicationTerminated());
+  EXPECT_NE(Form2, nullptr);  // the other windows are still created
+  EXPECT_NE(Form3, nullptr);
+  RunApplication();  // ends at once
+  EXPECT_FALSE(Form1->Visible());
+}
+
+TEST_F(LoginWindowTest, TheApplicationRunsUntilCerrar) {
+  StartWindows();
+  RunSoon([] {
+    EXPECT_TRUE(Form1->Visible());
+    gtk_button_clicked(GTK_BUTTON(Form1->button_cerrar));
+  });
+  RunApplication();
+  EXPECT_TRUE(ui::ApplicationTerminated());
+  EXPECT_FALSE(Form1->Visible());
+}
+
+TEST_F(LoginWindowTest, KeysEnterLogsInFromThePasswordOnlyAndEscapeCloses) {
+  AddUser("ana", "uno");
+  StartWindows();
+  ShowAndWait(Form1->window());
+
+  // Enter in the list does nothing.
+  gtk_widget_grab_focus(Form1->VST_login);
+  ASSERT_TRUE(gtk_test_widget_send_key(Form1->VST_login, GDK_KEY_Return, GdkModifierType(0)));
+  DrainEvents(100);
+  EXPECT_TRUE(responder_.boxes.empty());
+
+  // Enter in the password field runs the login: here a wrong password.
+  gtk_widget_grab_focus(Form1->ed_password);
+  Type("mal");
+  ASSERT_TRUE(gtk_test_widget_send_key(Form1->ed_password, GDK_KEY_Return, GdkModifierType(0)));
+  ASSERT_TRUE(WaitUntil([this] { return !responder_.boxes.empty(); }));
+  EXPECT_EQ(responder_.boxes[0].text, "la clave NO es correcta");
+
+  // Escape, wherever the focus is, presses CERRAR.
+  gtk_widget_grab_focus(Form1->VST_login);
+  ASSERT_TRUE(gtk_test_widget_send_key(Form1->VST_login, GDK_KEY_Escape, GdkModifierType(0)));
+  EXPECT_TRUE(WaitUntil([] { return ui::ApplicationTerminated(); }));
+  EXPECT_FALSE(Form1->Visible());
+}
+
+TEST_F(LoginWindowTest, EscapeInThePasswordFieldEndsTheProgram) {
+  StartWindows();
+  ShowAndWait(Form1->window());
+  gtk_widget_grab_focus(Form1->ed_password);
+  ASSERT_TRUE(gtk_test_widget_send_key(Form1->ed_password, GDK_KEY_Escape, GdkModifierType(0)));
+  EXPECT_TRUE(WaitUntil([] { return ui::ApplicationTerminated(); }));
+}
+
+TEST_F(LoginWindowTest, ARightClickSelectsTheRowUnderThePointer) {
+  AddUser("ana", "uno");
+  AddUser("beto", "dos");
+  StartWindows();
+  ShowAndWait(Form1->window());
+  ASSERT_EQ(SelectedName(), Form1->rows()[0].name);
+  SendRightClick(Form1->VST_login, gtk_tree_view_get_bin_window(GTK_TREE_VIEW(Form1->VST_login)),
+                 60, 50 + 25);  // middle of the second 50-pixel row
+  EXPECT_EQ(SelectedName(), Form1->rows()[1].name);
+}
+
+TEST_F(LoginWindowTest, TheNewUserButtonSwapsTheWindows) {
+  StartWindows();
+  ShowAndWait(Form1->window());
+  gtk_button_clicked(GTK_BUTTON(Form1->SpeedButton2));
+  EXPECT_FALSE(Form1->Visible());
+  EXPECT_TRUE(Form3->Visible());
+  EXPECT_EQ(gtk_window_get_focus(Form3->gtk_window()), Form3->ed_name_user);
+}
+
+}  // namespace
+}  // namespace pivra::test
