@@ -44,6 +44,7 @@ class EntryList {
     RowLayout layout;
   };
 
+  // Row indexes are checked: an index past the end throws std::out_of_range.
   std::size_t size() const { return rows_.size(); }
   bool empty() const { return rows_.empty(); }
   const Row& row(std::size_t i) const { return rows_.at(i); }

@@ -18,11 +18,14 @@ class VaultStreamError : public std::runtime_error {
 };
 
 // The stream bytes of every row of `list`, hidden ones included, in order.
+// Throws std::length_error for a row too large for the format's signed 32-bit
+// chunk sizes (over 2 GiB) instead of writing a stream that would not read back.
 SecretBytes WriteVaultStream(const EntryList& list);
 
 // Empties `list` and appends the rows read from `bytes`. On a format error
 // throws VaultStreamError; the rows read up to it (the partial one included)
-// stay in `list`.
+// stay in `list`. Damaged sizes and lengths end the read with one of the same
+// messages; child rows are read as laid out and dropped, since the list is flat.
 void ReadVaultStream(std::span<const unsigned char> bytes, EntryList& list);
 
 }  // namespace pivra
