@@ -22,7 +22,8 @@ class VaultPrompts {
   // A confirmation box with Yes and No; true only when the answer is Yes.
   virtual bool AskYesNo(const std::string& question) = 0;
   // The application's general error report (the message, then OK to go on or
-  // Cancel to end the program at once).
+  // Cancel to end the program at once, so it may not return; the store's state
+  // is already settled when it is called).
   virtual void ReportError(const std::string& message) = 0;
   // A plain message box with one OK button.
   virtual void Warn(const std::string& message) = 0;
@@ -71,8 +72,13 @@ class VaultStore {
   // A new main window: flags back to their initial values.
   void ResetWindowFlags();
 
+  // Every activation of the main window: loads while first_activation holds.
+  // On kLoaded the caller refreshes the count; on kFailed it only redraws.
   OpenResult OpenVault(EntryList& list, VaultPrompts& prompts);
+  // Closing the main window: stores the list and refreshes the backup copy
+  // as the backup rules say.
   SaveResult SaveVault(const EntryList& list, VaultPrompts& prompts);
+  // "Abrir desde Respaldo": asks, then replaces the list with the backup copy.
   BackupResult OpenBackupVault(EntryList& list, VaultPrompts& prompts);
 
   const std::string& login_user() const { return login_user_; }
