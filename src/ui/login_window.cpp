@@ -79,6 +79,7 @@ void TForm1::BuildWindow() {
   gtk_window_set_decorated(gtk_window(), FALSE);
   gtk_window_set_resizable(gtk_window(), FALSE);
   gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER);
+  // The window's own colour shows as a 2-pixel frame around the panel.
   gtk_container_set_border_width(GTK_CONTAINER(window_), 2);
   ui::SetBackground(window_, MenuHighlightColour());
 
@@ -90,6 +91,18 @@ void TForm1::BuildWindow() {
   GtkWidget* fixed = gtk_fixed_new();
   gtk_container_add(GTK_CONTAINER(Panel1), fixed);
 
+  BuildHeader(fixed);
+  BuildUserList();
+  ui::PlaceAt(fixed, VST_login_scroll, 40, 136, 240, 144);
+  BuildPasswordRow(fixed);
+  BuildButtons(fixed);
+  ui::SetTabOrder(fixed, {ed_password, VST_login_scroll, button_entrar, button_cerrar});
+  ConnectHandlers();
+  gtk_widget_show_all(Panel1);
+  KeepSelectionColourWhenUnfocused(VST_login);
+}
+
+void TForm1::BuildHeader(GtkWidget* fixed) {
   Image1 = gtk_image_new_from_pixbuf(logo_.get());
   ui::SetAccessibleName(Image1, "Pivra");
   ui::PlaceAt(fixed, Image1, 128, 24, 64, 64);
@@ -107,10 +120,9 @@ void TForm1::BuildWindow() {
   gtk_label_set_justify(GTK_LABEL(Label1), GTK_JUSTIFY_CENTER);
   gtk_misc_set_alignment(GTK_MISC(Label1), 0.5f, 0.5f);
   ui::PlaceLabel(fixed, Label1, 78, 104, 166, 21, ui::LabelGrowth::kBothSides);
+}
 
-  BuildUserList();
-  ui::PlaceAt(fixed, VST_login_scroll, 40, 136, 240, 144);
-
+void TForm1::BuildPasswordRow(GtkWidget* fixed) {
   Label2 = NewLabel("Password:", 16);
   gtk_misc_set_alignment(GTK_MISC(Label2), 0.0f, 0.5f);
   ui::PlaceLabel(fixed, Label2, 40, 304, 69, 21, ui::LabelGrowth::kRight);
@@ -121,7 +133,9 @@ void TForm1::BuildWindow() {
   ui::SetFontPixels(ed_password, 16);
   ui::SetAccessibleName(ed_password, "Contraseña");
   ui::PlaceAt(fixed, ed_password, 120, 296, 160, 29);
+}
 
+void TForm1::BuildButtons(GtkWidget* fixed) {
   button_entrar = ui::NewPictureButton("INGRESAR", enter_picture_.get());
   ui::SetAccessibleName(button_entrar, "INGRESAR");
   ui::PlaceAt(fixed, button_entrar, 160, 360, 120, 36);
@@ -135,23 +149,15 @@ void TForm1::BuildWindow() {
   gtk_widget_add_accelerator(button_cerrar, "clicked", keys, GDK_KEY_Escape, GdkModifierType(0),
                              GtkAccelFlags(0));
   g_object_unref(keys);
+}
 
-  GList* tab_order = nullptr;
-  for (GtkWidget* w : {ed_password, VST_login_scroll, button_entrar, button_cerrar}) {
-    tab_order = g_list_append(tab_order, w);
-  }
-  gtk_container_set_focus_chain(GTK_CONTAINER(fixed), tab_order);
-  g_list_free(tab_order);
-
+void TForm1::ConnectHandlers() {
   OnClicked<&TForm1::button_entrarClick>(button_entrar, this);
   OnClicked<&TForm1::button_cerrarClick>(button_cerrar, this);
   OnClicked<&TForm1::SpeedButton2Click>(SpeedButton2, this);
   OnKeyPress<&TForm1::ed_passwordKeyPress>(ed_password, this);
   OnButtonPress<&TForm1::VST_loginButtonPress>(VST_login, this);
   OnDeleteEvent<&TForm1::Close>(window_, this);
-
-  gtk_widget_show_all(Panel1);
-  KeepSelectionColourWhenUnfocused(VST_login);
 }
 
 void TForm1::BuildUserList() {

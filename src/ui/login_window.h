@@ -51,7 +51,11 @@ class TForm1 : public TForm {
 
  private:
   void BuildWindow();
+  void BuildHeader(GtkWidget* fixed);
   void BuildUserList();
+  void BuildPasswordRow(GtkWidget* fixed);
+  void BuildButtons(GtkWidget* fixed);
+  void ConnectHandlers();
   void SelectFirstRow();
   static void VST_loginGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
                                GtkTreeIter* iter, gpointer self) noexcept;

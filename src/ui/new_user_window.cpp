@@ -70,7 +70,15 @@ TForm3::TForm3() {
   GtkWidget* fixed = gtk_fixed_new();
   gtk_widget_set_size_request(fixed, 462, 217);
   gtk_container_add(GTK_CONTAINER(window_), fixed);
+  BuildControls(fixed);
+  ui::SetTabOrder(fixed, {ed_name_user, ed_crear_pass, ed_repita_pass});
+  OnClicked<&TForm3::SB_crear_usuarioClick>(SB_crear_usuario, this);
+  OnClicked<&TForm3::SB_closeClick>(SB_close, this);
+  OnDeleteEvent<&TForm3::SB_closeClick>(window_, this);
+  gtk_widget_show_all(fixed);
+}
 
+void TForm3::BuildControls(GtkWidget* fixed) {
   Label2 = NewLabel("Nombre de Usuario :");
   ui::PlaceLabel(fixed, Label2, 41, 32, 155, 20, ui::LabelGrowth::kLeft);
   ed_name_user = NewField("Nombre de Usuario", false);
@@ -87,18 +95,6 @@ TForm3::TForm3() {
   ui::PlaceAt(fixed, SB_crear_usuario, 88, 152, 154, 48);
   SB_close = NewFlatButton("CERRAR");
   ui::PlaceAt(fixed, SB_close, 248, 152, 168, 48);
-
-  GList* tab_order = nullptr;
-  for (GtkWidget* w : {ed_name_user, ed_crear_pass, ed_repita_pass}) {
-    tab_order = g_list_append(tab_order, w);
-  }
-  gtk_container_set_focus_chain(GTK_CONTAINER(fixed), tab_order);
-  g_list_free(tab_order);
-
-  OnClicked<&TForm3::SB_crear_usuarioClick>(SB_crear_usuario, this);
-  OnClicked<&TForm3::SB_closeClick>(SB_close, this);
-  OnDeleteEvent<&TForm3::SB_closeClick>(window_, this);
-  gtk_widget_show_all(fixed);
 }
 
 void TForm3::ShowNewUser() {

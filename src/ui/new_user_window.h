@@ -28,6 +28,7 @@ class TForm3 : public TForm {
   void SB_closeClick();
 
  private:
+  void BuildControls(GtkWidget* fixed);
   void ClearFields();
 };
 

@@ -64,6 +64,13 @@ GtkWidget* NewPictureButton(const char* text, GdkPixbuf* picture) {
   return button;
 }
 
+void SetTabOrder(GtkWidget* container, std::initializer_list<GtkWidget*> order) {
+  GList* chain = nullptr;
+  for (GtkWidget* widget : order) chain = g_list_append(chain, widget);
+  gtk_container_set_focus_chain(GTK_CONTAINER(container), chain);
+  g_list_free(chain);
+}
+
 void ClearEntry(GtkWidget* entry) {
   gtk_entry_set_text(GTK_ENTRY(entry), "");
 }

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 namespace pivra::ui {
@@ -41,6 +42,9 @@ void PlaceLabel(GtkWidget* fixed, GtkWidget* label, int x, int y, int width, int
 // A button showing a picture before its text (the picture is shown whatever
 // the desktop's "images on buttons" setting says).
 GtkWidget* NewPictureButton(const char* text, GdkPixbuf* picture);
+
+// The order in which Tab visits the controls of `container`.
+void SetTabOrder(GtkWidget* container, std::initializer_list<GtkWidget*> order);
 
 // Empties a text field. GTK wipes the old text's memory.
 void ClearEntry(GtkWidget* entry);
