@@ -46,6 +46,7 @@ int RunDialog(GtkWidget* dialog) {
 GtkMessageType MessageTypeOf(BoxKind kind) {
   switch (kind) {
     case BoxKind::kInformation:
+    case BoxKind::kInformationQuestion:
       return GTK_MESSAGE_INFO;
     case BoxKind::kError:
     case BoxKind::kErrorReport:
@@ -137,6 +138,11 @@ void ShowError(GtkWindow* parent, const std::string& text) {
 
 bool Confirm(GtkWindow* parent, const std::string& text) {
   return Ask(BoxKind::kConfirmation, parent, "Confirmación", text, kYesNoButtons).response ==
+         GTK_RESPONSE_YES;
+}
+
+bool ConfirmInformation(GtkWindow* parent, const std::string& title, const std::string& text) {
+  return Ask(BoxKind::kInformationQuestion, parent, title, text, kYesNoButtons).response ==
          GTK_RESPONSE_YES;
 }
 

@@ -15,7 +15,15 @@
 
 namespace pivra::ui {
 
-enum class BoxKind { kMessage, kInformation, kError, kConfirmation, kInput, kErrorReport };
+enum class BoxKind {
+  kMessage,
+  kInformation,
+  kError,
+  kConfirmation,
+  kInput,
+  kErrorReport,
+  kInformationQuestion,  // Yes/No with the information icon
+};
 
 struct BoxRecord {
   BoxKind kind = BoxKind::kMessage;
@@ -52,6 +60,8 @@ void ShowInformation(GtkWindow* parent, const std::string& text);
 void ShowError(GtkWindow* parent, const std::string& text);
 // Yes/No question; true only when the answer is Yes.
 bool Confirm(GtkWindow* parent, const std::string& text);
+// Yes/No question with its own title and the information icon; true only on Yes.
+bool ConfirmInformation(GtkWindow* parent, const std::string& title, const std::string& text);
 // One-line text field; nullopt unless the person confirms.
 std::optional<std::string> InputBox(GtkWindow* parent, const std::string& title,
                                     const std::string& prompt);
