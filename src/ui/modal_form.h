@@ -1,0 +1,41 @@
+// A window shown modally above the one that opened it: the handler that shows
+// it waits until one of its buttons (or the frame) closes it with a result.
+#pragma once
+
+#include <memory>
+
+#include "ui/form.h"
+
+namespace pivra {
+
+enum class ModalResult { kNone, kOk, kCancel };
+
+class TModalForm : public TForm {
+ public:
+  // Shows the window modally above `owner` and returns how it was closed
+  // (kNone when the application ended meanwhile). The window is hidden again.
+  ModalResult ShowModal(TForm& owner);
+  bool ShowingModally() const { return showing_; }
+
+  // Ends the modal showing with `result`.
+  void CloseModal(ModalResult result);
+
+ protected:
+  TModalForm() = default;
+
+ private:
+  bool showing_ = false;
+  ModalResult result_ = ModalResult::kNone;
+};
+
+// Keeps `form` alive as long as `owner`'s window, or until the next form kept
+// under the same `key` replaces it (which then destroys it).
+template <class Form>
+Form* KeepWithOwner(TForm& owner, const char* key, std::unique_ptr<Form> form) {
+  Form* raw = form.release();
+  g_object_set_data_full(G_OBJECT(owner.window()), key, static_cast<TForm*>(raw),
+                         [](gpointer doomed) { delete static_cast<TForm*>(doomed); });
+  return raw;
+}
+
+}  // namespace pivra
