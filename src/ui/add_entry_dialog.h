@@ -3,8 +3,12 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "ui/form.h"
+#include "ui/modal_form.h"
+#include "ui/widgets.h"
 #include "vault/entry.h"
 
 namespace pivra {
@@ -20,5 +24,76 @@ std::optional<TData> OpenAddEntryDialog(TForm& owner);
 // Reloads the e-mail choices of the current add-entry dialog, if there is one
 // (the options dialog's GUARDAR).
 void ReloadAddEntryEmailChoices();
+
+class TForm5 : public TModalForm {
+ public:
+  TForm5();  // runs FormCreate
+  ~TForm5() override;
+
+  GtkWidget* Panel1;
+  GtkWidget* Label16;
+  GtkWidget* VST_web;         // the GtkTreeView
+  GtkWidget* VST_web_scroll;  // its scrolled frame
+  GtkWidget* Check_otra_web;
+  GtkWidget* Label12;
+  GtkWidget* Label11;
+  GtkWidget* Edit_usuario;
+  GtkWidget* Label2;
+  GtkWidget* combo_email;
+  GtkWidget* BitBtn1;
+  GtkWidget* Label3;
+  GtkWidget* Edit_pass;
+  GtkWidget* button_pass_add;
+  GtkWidget* Label7;
+  GtkWidget* Edit_sitioweb;
+  GtkWidget* Label9;
+  GtkWidget* Edit_pregunta;
+  GtkWidget* Label10;
+  GtkWidget* Edit_respuesta;
+  GtkWidget* Label8;
+  GtkWidget* Memo_notas;         // the GtkTextView
+  GtkWidget* Memo_notas_scroll;  // its scrolled frame
+  GtkWidget* BT_AGREGAR_NUEVO_ITEM;
+  GtkWidget* BT_CANCELAR_NUEVO_ITEM;
+
+  // The opener's preparation: caption, every field emptied, the site field
+  // hidden, `emails` as the e-mail choices.
+  void PrepareForOpening(const std::vector<std::string>& emails);
+  void SetEmailChoices(const std::vector<std::string>& emails);
+  // The entry made by a successful add, once; nothing otherwise.
+  std::optional<TData> TakeAddedEntry();
+  bool ServiceListFilled() const { return service_list_filled_; }
+
+  // Handlers.
+  void FormCreate();
+  void FormActivate();
+  void BT_AGREGAR_NUEVO_ITEMClick();
+  void BT_CANCELAR_NUEVO_ITEMClick();
+  void Check_otra_webChange();
+  void button_pass_addClick();
+  void BitBtn1Click();
+  bool VST_webMouseDown(const GdkEventButton& button);
+
+ private:
+  void BuildWindow();
+  void BuildServiceList(GtkWidget* fixed);
+  void BuildAccountFields(GtkWidget* fixed);
+  void BuildOptionalFields(GtkWidget* fixed);
+  void BuildButtons(GtkWidget* fixed);
+  void ConnectHandlers();
+  void EmptyFields();
+  // Position of the selected catalogue row, if any.
+  std::optional<int> SelectedService() const;
+  static void VST_webGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
+                             GtkTreeIter* iter, gpointer) noexcept;
+  static void VST_webGetImageIndex(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
+                                   GtkTreeIter* iter, gpointer) noexcept;
+
+  GtkListStore* services_ = nullptr;  // one int column: the catalogue position
+  bool service_list_filled_ = false;
+  std::optional<TData> added_;
+  ui::PixbufPtr eye_;
+  ui::PixbufPtr cross_;
+};
 
 }  // namespace pivra

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "ui/form.h"
+#include "ui/modal_form.h"
+#include "ui/widgets.h"
 #include "vault/entry.h"
 
 namespace pivra {
@@ -19,5 +23,53 @@ std::optional<TData> RunEditEntryDialog(TForm& owner, const TData& entry);
 
 // Reloads the e-mail choices of the edit dialog open at this moment, if any.
 void ReloadEditEntryEmailChoices();
+
+class TForm6 : public TModalForm {
+ public:
+  TForm6();
+  ~TForm6() override;
+
+  GtkWidget* Panel1;
+  GtkWidget* Label8;
+  GtkWidget* Label15;
+  GtkWidget* Label12;
+  GtkWidget* Edit_USUARIO_EDITAR;
+  GtkWidget* Label13;
+  GtkWidget* combo_EMAIL_EDITAR;
+  GtkWidget* BitBtn1;
+  GtkWidget* Label14;
+  GtkWidget* Edit_PASS_EDITAR;
+  GtkWidget* button_pass_editar;
+  GtkWidget* Label9;
+  GtkWidget* Edit_pregunta_EDITAR;
+  GtkWidget* Label10;
+  GtkWidget* Edit_respuesta_EDITAR;
+  GtkWidget* Label16;
+  GtkWidget* Memo_NOTAS_EDITAR;         // the GtkTextView
+  GtkWidget* Memo_NOTAS_EDITAR_scroll;  // its scrolled frame
+  GtkWidget* BT_ACTUALIZAR_DATOS;
+  GtkWidget* BT_CANCELAR_EDITAR;
+
+  // Shows `entry` with `emails` as the e-mail choices.
+  void Fill(const TData& entry, const std::vector<std::string>& emails);
+  void SetEmailChoices(const std::vector<std::string>& emails);
+  // `entry` as OK leaves it.
+  TData EditedEntry(const TData& entry) const;
+
+  // Handlers.
+  void BT_ACTUALIZAR_DATOSClick() { CloseModal(ModalResult::kOk); }
+  void BT_CANCELAR_EDITARClick() { CloseModal(ModalResult::kCancel); }
+  void button_pass_editarClick();
+  void BitBtn1Click();
+
+ private:
+  void BuildWindow();
+  void BuildHeading(GtkWidget* fixed);
+  void BuildFields(GtkWidget* fixed);
+  void BuildButtons(GtkWidget* fixed);
+  void ConnectHandlers();
+
+  ui::PixbufPtr eye_;
+};
 
 }  // namespace pivra

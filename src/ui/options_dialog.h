@@ -1,7 +1,12 @@
 // The options dialog (Form7): the list of the user's own e-mail addresses.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ui/form.h"
+#include "ui/modal_form.h"
+#include "ui/widgets.h"
 
 namespace pivra {
 
@@ -11,5 +16,50 @@ class TForm7;
 // add-entry or the edit-entry dialog), loads its list from emails_file and
 // shows it modally; Form7 then refers to it.
 void OpenOptionsDialog(TForm& owner);
+
+class TForm7 : public TModalForm {
+ public:
+  // The list's working copy starts as `emails`.
+  explicit TForm7(std::vector<std::string> emails);
+  ~TForm7() override;
+
+  GtkWidget* PageControl1;
+  GtkWidget* TabSheet1;
+  GtkWidget* ListBox1;         // the GtkTreeView
+  GtkWidget* ListBox1_scroll;  // its scrolled frame
+  GtkWidget* BitBtn1;          // add
+  GtkWidget* BitBtn2;          // delete
+  GtkWidget* BitBtn5;          // PREDETERMINADO
+  GtkWidget* Image1;           // the floppy disk shown after a save
+  GtkWidget* BitBtn4;          // GUARDAR
+  GtkWidget* BitBtn3;          // CERRAR
+
+  // The rows of ListBox1, exactly as they will be written.
+  const std::vector<std::string>& rows() const { return rows_; }
+
+  // Handlers.
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void BitBtn3Click();
+  void BitBtn4Click();
+  void BitBtn5Click();
+
+ private:
+  void BuildWindow();
+  void BuildEmailPage();
+  void BuildButtons(GtkWidget* fixed);
+  void ConnectHandlers();
+  void ShowRows();
+  bool HasCurrentRow() const;
+  void ShowSavedPicture();
+  static gboolean HideSavedPicture(gpointer self) noexcept;
+  static void ListBox1GetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
+                              GtkTreeIter* iter, gpointer self) noexcept;
+
+  std::vector<std::string> rows_;
+  GtkListStore* store_ = nullptr;  // one int column: the index into rows_
+  guint hide_picture_timer_ = 0;
+  ui::PixbufPtr floppy_;
+};
 
 }  // namespace pivra

@@ -1,0 +1,355 @@
+#include "ui/add_entry_dialog.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "accounts/email_list.h"
+#include "ui/accessibility.h"
+#include "ui/app_state.h"
+#include "ui/dialog_pictures.h"
+#include "ui/dialog_widgets.h"
+#include "ui/email_file_ui.h"
+#include "ui/options_dialog.h"
+#include "ui/password_toggle.h"
+#include "ui/pictures.h"
+#include "ui/service_icons.h"
+#include "vault/web_services.h"
+
+namespace pivra {
+namespace {
+
+constexpr std::uint32_t kPanelColour = 0xFFF8C6;
+constexpr ui::LabelStyle kTitleLabel{0x1E8C2E, 15, true, true, true};
+constexpr ui::LabelStyle kRequiredLabel{0x1F5FBF, 15, true, true, false};
+constexpr ui::LabelStyle kFieldLabel{0x1F5FBF, 13, true, true, false};
+constexpr ui::LabelStyle kSecretLabel{0xE07010, 13, true, true, false};
+constexpr int kServiceRowHeight = 30;
+
+// No focus rectangle and no gap between the 30-pixel rows.
+constexpr const char* kServiceListStyle =
+    "style \"pivra-service-list\" {\n"
+    "  GtkTreeView::focus-line-width = 0\n"
+    "  GtkTreeView::vertical-separator = 0\n"
+    "}\n"
+    "widget \"*.VST_web\" style \"pivra-service-list\"\n";
+
+constexpr const char* kRequiredMessage =
+    "Importante llenar los datos con (*)\rLos comentarios y preguntas secretas son opcionales.";
+
+int PositionAt(GtkTreeModel* model, GtkTreeIter* iter) {
+  gint position = -1;
+  gtk_tree_model_get(model, iter, 0, &position, -1);
+  return position;
+}
+
+}  // namespace
+
+std::optional<TData> OpenAddEntryDialog(TForm& owner) {
+  std::optional<std::vector<std::string>> emails = ui::LoadEmailsOrReport(owner.gtk_window());
+  if (!emails) return std::nullopt;
+  // The previous dialog of this owner goes now; this one stays until the next.
+  TForm5* form = KeepWithOwner(owner, "Form5", std::make_unique<TForm5>());
+  Form5 = form;
+  form->PrepareForOpening(*emails);
+  form->ShowModal(owner);
+  std::optional<TData> added = form->TakeAddedEntry();
+  // The closed dialog keeps no password or secret answer while it waits.
+  ui::ClearEntry(form->Edit_pass);
+  ui::ClearEntry(form->Edit_respuesta);
+  return added;
+}
+
+void ReloadAddEntryEmailChoices() {
+  if (Form5 == nullptr) return;
+  Form5->SetEmailChoices(LoadEmailList(emails_file));
+}
+
+TForm5::TForm5() : eye_(ui::EyePicture()), cross_(ui::ClosePicture()) {
+  BuildWindow();
+  ConnectHandlers();
+  ui::RunGuarded(gtk_window(), [this] { FormCreate(); });
+}
+
+TForm5::~TForm5() {
+  if (Form5 == this) Form5 = nullptr;
+}
+
+void TForm5::BuildWindow() {
+  gtk_widget_set_name(window_, "Form5");
+  gtk_window_set_resizable(gtk_window(), FALSE);
+  gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER);
+  Panel1 = gtk_event_box_new();
+  gtk_widget_set_size_request(Panel1, 638, 490);
+  ui::SetBackground(Panel1, ui::ColorFromRgb(kPanelColour));
+  gtk_container_add(GTK_CONTAINER(window_), Panel1);
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_container_add(GTK_CONTAINER(Panel1), fixed);
+  BuildServiceList(fixed);
+  BuildAccountFields(fixed);
+  BuildOptionalFields(fixed);
+  BuildButtons(fixed);
+  ui::SetTabOrder(fixed, {VST_web_scroll, Check_otra_web, Edit_usuario, combo_email, BitBtn1,
+                          Edit_pass, button_pass_add, Edit_sitioweb, Edit_pregunta, Edit_respuesta,
+                          Memo_notas_scroll, BT_AGREGAR_NUEVO_ITEM, BT_CANCELAR_NUEVO_ITEM});
+  gtk_widget_show_all(Panel1);
+  gtk_widget_hide(Label7);
+  gtk_widget_hide(Edit_sitioweb);
+  gtk_widget_grab_focus(VST_web);
+}
+
+void TForm5::BuildServiceList(GtkWidget* fixed) {
+  static const bool style_parsed = (gtk_rc_parse_string(kServiceListStyle), true);
+  (void)style_parsed;
+
+  Label16 = ui::NewStyledLabel("Seleccione un Servicio Web:", kTitleLabel);
+  gtk_misc_set_alignment(GTK_MISC(Label16), 0.0f, 0.5f);
+  ui::PlaceLabel(fixed, Label16, 24, 8, 209, 22, ui::LabelGrowth::kRight);
+
+  services_ = gtk_list_store_new(1, G_TYPE_INT);
+  VST_web = gtk_tree_view_new_with_model(GTK_TREE_MODEL(services_));
+  g_object_unref(services_);  // the view holds it now
+  gtk_widget_set_name(VST_web, "VST_web");
+  gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(VST_web), FALSE);
+  gtk_tree_view_set_enable_search(GTK_TREE_VIEW(VST_web), FALSE);
+  gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(VST_web)),
+                              GTK_SELECTION_SINGLE);
+  ui::SetFontPixels(VST_web, 16);
+  ui::SetAccessibleName(VST_web, "Servicios Web");
+
+  GtkTreeViewColumn* column = gtk_tree_view_column_new();
+  GtkCellRenderer* icon = gtk_cell_renderer_pixbuf_new();
+  gtk_cell_renderer_set_fixed_size(icon, ui::kServiceIconSize + 8, kServiceRowHeight);
+  gtk_tree_view_column_pack_start(column, icon, FALSE);
+  gtk_tree_view_column_set_cell_data_func(column, icon, &TForm5::VST_webGetImageIndex, nullptr,
+                                          nullptr);
+  GtkCellRenderer* name = gtk_cell_renderer_text_new();
+  gtk_cell_renderer_set_fixed_size(name, -1, kServiceRowHeight);
+  gtk_tree_view_column_pack_start(column, name, TRUE);
+  gtk_tree_view_column_set_cell_data_func(column, name, &TForm5::VST_webGetText, nullptr, nullptr);
+  gtk_tree_view_append_column(GTK_TREE_VIEW(VST_web), column);
+
+  VST_web_scroll = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(VST_web_scroll), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(VST_web_scroll), GTK_SHADOW_IN);
+  gtk_container_add(GTK_CONTAINER(VST_web_scroll), VST_web);
+  ui::PlaceAt(fixed, VST_web_scroll, 24, 40, 225, 376);
+
+  Check_otra_web = gtk_check_button_new_with_label("Otra Web...");
+  GtkWidget* check_label = gtk_bin_get_child(GTK_BIN(Check_otra_web));
+  PangoFontDescription* italic = pango_font_description_new();
+  pango_font_description_set_style(italic, PANGO_STYLE_ITALIC);
+  gtk_widget_modify_font(check_label, italic);
+  pango_font_description_free(italic);
+  ui::SetAccessibleName(Check_otra_web, "Otra Web...");
+  ui::PlaceAt(fixed, Check_otra_web, 24, 424, 134, 22);
+}
+
+void TForm5::BuildAccountFields(GtkWidget* fixed) {
+  Label12 = ui::NewStyledLabel("Importante llenar (*)", kRequiredLabel);
+  gtk_misc_set_alignment(GTK_MISC(Label12), 1.0f, 0.5f);
+  ui::PlaceLabel(fixed, Label12, 464, 8, 162, 22, ui::LabelGrowth::kLeft);
+
+  Edit_usuario = ui::NewTextField("Usuario");
+  ui::PlaceAt(fixed, Edit_usuario, 378, 40, 240, 28);
+  Label11 = ui::NewStyledLabel("Usuario (*) :", kFieldLabel);
+  ui::PlaceFieldLabel(fixed, Label11, 378, 40, 28);
+
+  combo_email = ui::NewEmailCombo("Email");
+  ui::PlaceAt(fixed, combo_email, 378, 72, 213, 30);
+  Label2 = ui::NewStyledLabel("Email (*) :", kFieldLabel);
+  ui::PlaceFieldLabel(fixed, Label2, 378, 72, 30);
+  BitBtn1 = gtk_button_new_with_label("+");
+  gtk_widget_set_tooltip_text(BitBtn1, "Editar la lista de emails");
+  ui::SetAccessibleName(BitBtn1, "Opciones de emails");
+  ui::PlaceAt(fixed, BitBtn1, 592, 72, 26, 26);
+
+  Edit_pass = ui::NewTextField("Contraseña", /*masked=*/true);
+  ui::PlaceAt(fixed, Edit_pass, 378, 104, 213, 28);
+  Label3 = ui::NewStyledLabel("Contraseña (*) :", kFieldLabel);
+  ui::PlaceFieldLabel(fixed, Label3, 378, 104, 28);
+  button_pass_add = ui::NewPasswordToggle(eye_.get(), "Mostrar contraseña");
+  ui::PlaceAt(fixed, button_pass_add, 592, 104, 27, 26);
+
+  Edit_sitioweb = ui::NewTextField("Sitio Web");
+  ui::PlaceAt(fixed, Edit_sitioweb, 378, 136, 240, 28);
+  Label7 = ui::NewStyledLabel("Sitio Web:", kFieldLabel);
+  ui::PlaceFieldLabel(fixed, Label7, 378, 136, 28);
+}
+
+void TForm5::BuildOptionalFields(GtkWidget* fixed) {
+  Edit_pregunta = ui::NewTextField("Pregunta Secreta");
+  ui::PlaceAt(fixed, Edit_pregunta, 378, 192, 240, 28);
+  Label9 = ui::NewStyledLabel("Pregunta\nSecreta:", kSecretLabel);
+  ui::PlaceFieldLabel(fixed, Label9, 378, 192, 28);
+  Edit_respuesta = ui::NewTextField("Respuesta Secreta");
+  ui::PlaceAt(fixed, Edit_respuesta, 378, 232, 240, 28);
+  Label10 = ui::NewStyledLabel("Respuesta\nSecreta:", kSecretLabel);
+  ui::PlaceFieldLabel(fixed, Label10, 378, 232, 28);
+
+  Memo_notas_scroll = ui::NewMemo("Comentarios", &Memo_notas);
+  ui::PlaceAt(fixed, Memo_notas_scroll, 378, 280, 240, 136);
+  Label8 = ui::NewStyledLabel("Comentarios:", kFieldLabel);
+  ui::PlaceFieldLabel(fixed, Label8, 378, 280, 28);
+}
+
+void TForm5::BuildButtons(GtkWidget* fixed) {
+  BT_AGREGAR_NUEVO_ITEM = gtk_button_new_from_stock(GTK_STOCK_OK);
+  ui::SetAccessibleName(BT_AGREGAR_NUEVO_ITEM, "Agregar");
+  ui::PlaceAt(fixed, BT_AGREGAR_NUEVO_ITEM, 328, 432, 178, 40);
+  gtk_widget_set_can_default(BT_AGREGAR_NUEVO_ITEM, TRUE);
+  gtk_window_set_default(gtk_window(), BT_AGREGAR_NUEVO_ITEM);
+  BT_CANCELAR_NUEVO_ITEM = ui::NewPictureButton("Cancelar", cross_.get());
+  ui::SetAccessibleName(BT_CANCELAR_NUEVO_ITEM, "Cancelar");
+  ui::PlaceAt(fixed, BT_CANCELAR_NUEVO_ITEM, 512, 432, 106, 40);
+}
+
+void TForm5::ConnectHandlers() {
+  OnClicked<&TForm5::BT_AGREGAR_NUEVO_ITEMClick>(BT_AGREGAR_NUEVO_ITEM, this);
+  OnClicked<&TForm5::BT_CANCELAR_NUEVO_ITEMClick>(BT_CANCELAR_NUEVO_ITEM, this);
+  OnClicked<&TForm5::Check_otra_webChange>(Check_otra_web, this);
+  OnClicked<&TForm5::button_pass_addClick>(button_pass_add, this);
+  OnClicked<&TForm5::BitBtn1Click>(BitBtn1, this);
+  OnButtonPress<&TForm5::VST_webMouseDown>(VST_web, this);
+  // Closing by the frame adds nothing, like Cancelar.
+  OnDeleteEvent<&TForm5::BT_CANCELAR_NUEVO_ITEMClick>(window_, this);
+  // The dialog becomes active when it shows; the service list fills then.
+  auto on_show = +[](GtkWidget*, gpointer self) {
+    auto* form = static_cast<TForm5*>(self);
+    ui::RunGuarded(form->gtk_window(), [form] { form->FormActivate(); });
+  };
+  g_signal_connect(window_, "show", reinterpret_cast<GCallback>(on_show), this);
+}
+
+void TForm5::FormCreate() {
+  service_list_filled_ = false;
+}
+
+void TForm5::FormActivate() {
+  if (service_list_filled_) return;
+  gtk_list_store_clear(services_);
+  for (const TWebService& service : WebServices()) {
+    gtk_list_store_insert_with_values(services_, nullptr, -1, 0, service.position, -1);
+  }
+  service_list_filled_ = true;
+}
+
+void TForm5::PrepareForOpening(const std::vector<std::string>& emails) {
+  gtk_window_set_title(gtk_window(), "AGREGAR NUEVO ITEM...");
+  EmptyFields();
+  gtk_widget_hide(Label7);
+  gtk_widget_hide(Edit_sitioweb);
+  SetEmailChoices(emails);
+}
+
+void TForm5::EmptyFields() {
+  for (GtkWidget* field : {Edit_usuario, ui::ComboEntry(combo_email), Edit_pass, Edit_sitioweb,
+                           Edit_pregunta, Edit_respuesta}) {
+    ui::ClearEntry(field);
+  }
+  ui::SetMemoText(Memo_notas, "");
+}
+
+void TForm5::SetEmailChoices(const std::vector<std::string>& emails) {
+  ui::SetComboChoices(combo_email, emails);
+}
+
+std::optional<TData> TForm5::TakeAddedEntry() {
+  std::optional<TData> added = std::move(added_);
+  added_.reset();
+  return added;
+}
+
+std::optional<int> TForm5::SelectedService() const {
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter iter;
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(VST_web));
+  if (!gtk_tree_selection_get_selected(selection, &model, &iter)) return std::nullopt;
+  const int position = PositionAt(model, &iter);
+  if (position < 0 || position >= kWebServiceCount) return std::nullopt;
+  return position;
+}
+
+void TForm5::BT_AGREGAR_NUEVO_ITEMClick() {
+  TData entry;
+  entry.usuario = ui::EntryText(Edit_usuario);
+  entry.email = ui::EntryText(ui::ComboEntry(combo_email));
+  entry.password = ui::EntryText(Edit_pass);
+  if (entry.password.empty() || (entry.usuario.empty() && entry.email.empty())) {
+    ui::ShowMessage(gtk_window(), kRequiredMessage);
+    return;
+  }
+  if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Check_otra_web))) {
+    entry.servicio = ui::EntryText(Edit_sitioweb);
+    if (entry.servicio.empty()) {
+      ui::ShowMessage(gtk_window(), "Tienes que escribir un Sitio Web");
+      return;
+    }
+    entry.imagen = kOtherWebIcon;
+  } else {
+    const std::optional<int> position = SelectedService();
+    if (!position) {
+      ui::ShowInformation(gtk_window(), "Porfavor seleccione un Servicio Web...");
+      return;
+    }
+    entry.servicio = WebServices()[static_cast<std::size_t>(*position)].name;
+    entry.imagen = *position;
+  }
+  entry.creado = TodayDateText();
+  entry.comentarios = ui::MemoText(Memo_notas);
+  entry.pregunta = ui::EntryText(Edit_pregunta);
+  entry.respuesta = ui::EntryText(Edit_respuesta);
+  added_ = std::move(entry);
+  CloseModal(ModalResult::kOk);
+}
+
+void TForm5::BT_CANCELAR_NUEVO_ITEMClick() {
+  CloseModal(ModalResult::kCancel);
+}
+
+void TForm5::Check_otra_webChange() {
+  const bool other_web = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Check_otra_web));
+  // The list keeps its selection while disabled; the site keeps its text while hidden.
+  gtk_widget_set_sensitive(VST_web, other_web ? FALSE : TRUE);
+  gtk_widget_set_visible(Label7, other_web ? TRUE : FALSE);
+  gtk_widget_set_visible(Edit_sitioweb, other_web ? TRUE : FALSE);
+}
+
+void TForm5::button_pass_addClick() {
+  ui::ApplyPasswordToggle(button_pass_add, Edit_pass);
+}
+
+void TForm5::BitBtn1Click() {
+  OpenOptionsDialog(*this);
+}
+
+bool TForm5::VST_webMouseDown(const GdkEventButton& button) {
+  // A right click selects the row under it, as a left click does.
+  if (button.button != 3 || button.type != GDK_BUTTON_PRESS) return false;
+  GtkTreePath* path = nullptr;
+  if (gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(VST_web), static_cast<gint>(button.x),
+                                    static_cast<gint>(button.y), &path, nullptr, nullptr,
+                                    nullptr)) {
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(VST_web), path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+  }
+  return true;
+}
+
+void TForm5::VST_webGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
+                            GtkTreeIter* iter, gpointer) noexcept {
+  const int position = PositionAt(model, iter);
+  if (position < 0 || position >= kWebServiceCount) {
+    g_object_set(cell, "text", "", nullptr);
+    return;
+  }
+  const std::string name(WebServices()[static_cast<std::size_t>(position)].name);
+  g_object_set(cell, "text", name.c_str(), nullptr);
+}
+
+void TForm5::VST_webGetImageIndex(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
+                                  GtkTreeIter* iter, gpointer) noexcept {
+  g_object_set(cell, "pixbuf", ui::ServiceIcon(PositionAt(model, iter)), nullptr);
+}
+
+}  // namespace pivra

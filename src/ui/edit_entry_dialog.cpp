@@ -1,0 +1,188 @@
+#include "ui/edit_entry_dialog.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "accounts/email_list.h"
+#include "ui/accessibility.h"
+#include "ui/app_state.h"
+#include "ui/dialog_pictures.h"
+#include "ui/dialog_widgets.h"
+#include "ui/email_file_ui.h"
+#include "ui/options_dialog.h"
+#include "ui/password_toggle.h"
+
+namespace pivra {
+namespace {
+
+constexpr std::uint32_t kPanelColour = 0xD4F6FA;
+constexpr std::uint32_t kServiceColour = 0x1E8C2E;
+constexpr ui::LabelStyle kAccountLabel{0xE0441B, 14, true, true, false};
+constexpr ui::LabelStyle kSecretLabel{0x1F5FBF, 14, true, true, false};
+
+// A field the user left alone keeps its bytes even when they could only be
+// shown approximately (not UTF-8); a changed one takes the typed text.
+std::string Edited(const std::string& now, const std::string& original) {
+  return now == ui::ShowableText(original) ? original : now;
+}
+
+GtkWidget* NewStockButton(const char* stock_id, const char* accessible_name) {
+  GtkWidget* button = gtk_button_new_from_stock(stock_id);
+  ui::SetAccessibleName(button, accessible_name);
+  return button;
+}
+
+}  // namespace
+
+std::optional<TData> RunEditEntryDialog(TForm& owner, const TData& entry) {
+  std::optional<std::vector<std::string>> emails = ui::LoadEmailsOrReport(owner.gtk_window());
+  if (!emails) return std::nullopt;
+  // Destroyed on every way out; its destructor forgets Form6.
+  auto form = std::make_unique<TForm6>();
+  Form6 = form.get();
+  form->Fill(entry, *emails);
+  if (form->ShowModal(owner) != ModalResult::kOk) return std::nullopt;
+  return form->EditedEntry(entry);
+}
+
+void ReloadEditEntryEmailChoices() {
+  if (Form6 == nullptr) return;
+  Form6->SetEmailChoices(LoadEmailList(emails_file));
+}
+
+TForm6::TForm6() : eye_(ui::EyePicture()) {
+  BuildWindow();
+  ConnectHandlers();
+}
+
+TForm6::~TForm6() {
+  if (Form6 == this) Form6 = nullptr;
+}
+
+void TForm6::BuildWindow() {
+  gtk_widget_set_name(window_, "Form6");
+  gtk_window_set_title(gtk_window(), "Pivra 1.3");
+  gtk_window_set_resizable(gtk_window(), FALSE);
+  gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER);
+  Panel1 = gtk_event_box_new();
+  gtk_widget_set_size_request(Panel1, 434, 490);
+  ui::SetBackground(Panel1, ui::ColorFromRgb(kPanelColour));
+  gtk_container_add(GTK_CONTAINER(window_), Panel1);
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_container_add(GTK_CONTAINER(Panel1), fixed);
+  BuildHeading(fixed);
+  BuildFields(fixed);
+  BuildButtons(fixed);
+  ui::SetTabOrder(fixed, {Edit_USUARIO_EDITAR, combo_EMAIL_EDITAR, BitBtn1, Edit_PASS_EDITAR,
+                          button_pass_editar, Edit_pregunta_EDITAR, Edit_respuesta_EDITAR,
+                          Memo_NOTAS_EDITAR_scroll, BT_ACTUALIZAR_DATOS, BT_CANCELAR_EDITAR});
+  gtk_widget_show_all(Panel1);
+  gtk_widget_grab_focus(Edit_USUARIO_EDITAR);
+}
+
+void TForm6::BuildHeading(GtkWidget* fixed) {
+  Label8 = ui::NewStyledLabel("EDITAR DATOS de:", {0x000000, 20, false, false, false});
+  gtk_misc_set_alignment(GTK_MISC(Label8), 0.0f, 0.5f);
+  ui::PlaceLabel(fixed, Label8, 64, 8, 160, 28, ui::LabelGrowth::kRight);
+  Label15 = ui::NewStyledLabel("", {kServiceColour, 19, true, false, false});
+  ui::SetAccessibleName(Label15, "Servicio");
+  gtk_fixed_put(GTK_FIXED(fixed), Label15, 248, 11);
+}
+
+void TForm6::BuildFields(GtkWidget* fixed) {
+  Edit_USUARIO_EDITAR = ui::NewTextField("Usuario");
+  ui::PlaceAt(fixed, Edit_USUARIO_EDITAR, 144, 56, 264, 25);
+  Label12 = ui::NewStyledLabel("Usuario:", kAccountLabel);
+  ui::PlaceFieldLabel(fixed, Label12, 144, 56, 25);
+
+  combo_EMAIL_EDITAR = ui::NewEmailCombo("Email");
+  ui::PlaceAt(fixed, combo_EMAIL_EDITAR, 144, 88, 228, 25);
+  Label13 = ui::NewStyledLabel("Email:", kAccountLabel);
+  ui::PlaceFieldLabel(fixed, Label13, 144, 88, 25);
+  BitBtn1 = gtk_button_new_with_label("+");
+  gtk_widget_set_tooltip_text(BitBtn1, "Editar la lista de emails");
+  ui::SetAccessibleName(BitBtn1, "Opciones de emails");
+  ui::PlaceAt(fixed, BitBtn1, 373, 88, 35, 30);
+
+  Edit_PASS_EDITAR = ui::NewTextField("Contraseña", /*masked=*/true);
+  ui::PlaceAt(fixed, Edit_PASS_EDITAR, 144, 120, 228, 25);
+  Label14 = ui::NewStyledLabel("Contraseña:", kAccountLabel);
+  ui::PlaceFieldLabel(fixed, Label14, 144, 120, 25);
+  button_pass_editar = ui::NewPasswordToggle(eye_.get(), "Mostrar contraseña");
+  ui::PlaceAt(fixed, button_pass_editar, 373, 120, 35, 28);
+
+  Edit_pregunta_EDITAR = ui::NewTextField("Pregunta Secreta");
+  ui::PlaceAt(fixed, Edit_pregunta_EDITAR, 144, 176, 264, 25);
+  Label9 = ui::NewStyledLabel("Pregunta\nSecreta:", kSecretLabel);
+  ui::PlaceFieldLabel(fixed, Label9, 144, 176, 25);
+  Edit_respuesta_EDITAR = ui::NewTextField("Respuesta Secreta");
+  ui::PlaceAt(fixed, Edit_respuesta_EDITAR, 144, 216, 264, 25);
+  Label10 = ui::NewStyledLabel("Respuesta\nSecreta:", kSecretLabel);
+  ui::PlaceFieldLabel(fixed, Label10, 144, 216, 25);
+
+  Memo_NOTAS_EDITAR_scroll = ui::NewMemo("Comentarios", &Memo_NOTAS_EDITAR);
+  ui::PlaceAt(fixed, Memo_NOTAS_EDITAR_scroll, 144, 264, 264, 144);
+  Label16 = ui::NewStyledLabel("Comentarios:", kAccountLabel);
+  ui::PlaceFieldLabel(fixed, Label16, 144, 264, 25);
+}
+
+void TForm6::BuildButtons(GtkWidget* fixed) {
+  BT_ACTUALIZAR_DATOS = NewStockButton(GTK_STOCK_OK, "Actualizar datos");
+  ui::PlaceAt(fixed, BT_ACTUALIZAR_DATOS, 45, 424, 211, 45);
+  gtk_widget_set_can_default(BT_ACTUALIZAR_DATOS, TRUE);
+  gtk_window_set_default(gtk_window(), BT_ACTUALIZAR_DATOS);
+  BT_CANCELAR_EDITAR = NewStockButton(GTK_STOCK_CANCEL, "Cancelar");
+  ui::PlaceAt(fixed, BT_CANCELAR_EDITAR, 261, 424, 123, 45);
+}
+
+void TForm6::ConnectHandlers() {
+  OnClicked<&TForm6::BT_ACTUALIZAR_DATOSClick>(BT_ACTUALIZAR_DATOS, this);
+  OnClicked<&TForm6::BT_CANCELAR_EDITARClick>(BT_CANCELAR_EDITAR, this);
+  OnClicked<&TForm6::button_pass_editarClick>(button_pass_editar, this);
+  OnClicked<&TForm6::BitBtn1Click>(BitBtn1, this);
+  // Closing by the frame is Cancel.
+  OnDeleteEvent<&TForm6::BT_CANCELAR_EDITARClick>(window_, this);
+}
+
+void TForm6::Fill(const TData& entry, const std::vector<std::string>& emails) {
+  gtk_label_set_text(GTK_LABEL(Label15), ui::ShowableText(entry.servicio).c_str());
+  for (GtkWidget* field : {Edit_USUARIO_EDITAR, ui::ComboEntry(combo_EMAIL_EDITAR),
+                           Edit_PASS_EDITAR, Edit_pregunta_EDITAR, Edit_respuesta_EDITAR}) {
+    ui::ClearEntry(field);
+  }
+  ui::SetMemoText(Memo_NOTAS_EDITAR, "");
+  SetEmailChoices(emails);
+  ui::SetEntryText(Edit_USUARIO_EDITAR, entry.usuario);
+  // Set as text: the entry's address need not be one of the choices.
+  ui::SetEntryText(ui::ComboEntry(combo_EMAIL_EDITAR), entry.email);
+  ui::SetEntryText(Edit_PASS_EDITAR, entry.password);
+  ui::SetMemoText(Memo_NOTAS_EDITAR, entry.comentarios);
+  ui::SetEntryText(Edit_pregunta_EDITAR, entry.pregunta);
+  ui::SetEntryText(Edit_respuesta_EDITAR, entry.respuesta);
+}
+
+void TForm6::SetEmailChoices(const std::vector<std::string>& emails) {
+  ui::SetComboChoices(combo_EMAIL_EDITAR, emails);
+}
+
+TData TForm6::EditedEntry(const TData& entry) const {
+  TData edited = entry;
+  edited.columna0.clear();
+  edited.usuario = Edited(ui::EntryText(Edit_USUARIO_EDITAR), entry.usuario);
+  edited.email = Edited(ui::EntryText(ui::ComboEntry(combo_EMAIL_EDITAR)), entry.email);
+  edited.password = Edited(ui::EntryText(Edit_PASS_EDITAR), entry.password);
+  edited.comentarios = Edited(ui::MemoText(Memo_NOTAS_EDITAR), entry.comentarios);
+  edited.pregunta = Edited(ui::EntryText(Edit_pregunta_EDITAR), entry.pregunta);
+  edited.respuesta = Edited(ui::EntryText(Edit_respuesta_EDITAR), entry.respuesta);
+  return edited;
+}
+
+void TForm6::button_pass_editarClick() {
+  ui::ApplyPasswordToggle(button_pass_editar, Edit_PASS_EDITAR);
+}
+
+void TForm6::BitBtn1Click() {
+  OpenOptionsDialog(*this);
+}
+
+}  // namespace pivra
