@@ -2,41 +2,162 @@
 
 #include "ui/app_state.h"
 #include "ui/application.h"
+#include "ui/details_window.h"
 #include "ui/login_window.h"
+#include "ui/main_pictures.h"
+#include "ui/signal_glue.h"
 
 namespace pivra {
 
-TForm2::TForm2(TForm* owner) {
-  gtk_widget_set_name(window_, "Form2");
-  gtk_window_set_title(gtk_window(), "Pivra 1.3");
-  gtk_window_set_default_size(gtk_window(), 850, 497);
-  gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER);
-  if (owner != nullptr) gtk_window_set_transient_for(gtk_window(), owner->gtk_window());
-  OnDeleteEvent<&TForm2::FormClose>(window_, this);
+TForm2::TForm2(TForm* owner)
+    : prompts_(GTK_WINDOW(window_)),
+      add_picture_(ui::AddPicture()),
+      pencil_picture_(ui::PencilPicture()),
+      broom_picture_(ui::BroomPicture()),
+      shredder_picture_(ui::ShredderPicture()),
+      menu_picture_(ui::MenuPicture()),
+      eye_picture_(ui::EyePicture(28)) {
+  BuildWindow(owner);
+  auto active_changed =
+      +[](GObject*, GParamSpec*, gpointer self) { static_cast<TForm2*>(self)->OnActiveChanged(); };
+  g_signal_connect(window_, "notify::is-active", reinterpret_cast<GCallback>(active_changed), this);
   ui::RunGuarded(gtk_window(), [this] { FormCreate(); });
+}
+
+TForm2::~TForm2() {
+  if (activation_idle_ != 0) g_source_remove(activation_idle_);
+  details_.reset();
+  DisconnectHandlersBelow(window_, this);
+  DisconnectHandlersBelow(PopupMenu1, this);
+  DisconnectHandlersBelow(PopupMenu2, this);
+  g_signal_handlers_disconnect_matched(selection_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                       this);
+  gtk_widget_destroy(PopupMenu1);
+  gtk_widget_destroy(PopupMenu2);
+  g_object_unref(PopupMenu1);
+  g_object_unref(PopupMenu2);
+  gtk_tree_view_set_model(GTK_TREE_VIEW(VST), nullptr);
+  g_object_unref(model_);
 }
 
 void TForm2::FormCreate() {
   // A fresh main window starts with the flags at their initial values; the
   // login state is not read here (it may not be set yet).
   ResetMainWindowFlags();
+  for (int k = kPasswordsColumn; k < kColumnCount; ++k) SetColumnShown(k, false);
+  gtk_widget_hide(Panel3);
+  gtk_widget_grab_focus(NUEVO_ITEM);
 }
 
 void TForm2::ShowModal() {
   gtk_window_set_modal(gtk_window(), TRUE);
-  gtk_widget_show_all(window_);
+  gtk_widget_show(window_);
   showing_modally_ = true;
+  // Being shown counts as an activation even where no window manager hands
+  // the new window the focus.
+  ScheduleActivation();
   ui::RunLoopUntil([this] { return !showing_modally_; });
   showing_modally_ = false;
   gtk_window_set_modal(gtk_window(), FALSE);
   Hide();
 }
 
+void TForm2::ShowAgain() {
+  gtk_widget_show(window_);
+  gtk_window_present(gtk_window());
+}
+
+void TForm2::AdoptDetailsWindow(std::unique_ptr<TForm4> details) {
+  details_ = std::move(details);
+  Form4 = details_.get();
+}
+
+// Activations are handled from the event loop, not inside GTK's focus
+// bookkeeping: the load may show boxes that run their own loops.
+void TForm2::ScheduleActivation() {
+  if (activation_idle_ != 0) return;
+  activation_idle_ = g_idle_add(
+      [](gpointer self) -> gboolean {
+        auto* form = static_cast<TForm2*>(self);
+        form->activation_idle_ = 0;
+        ui::RunGuarded(form->gtk_window(), [form] { form->FormActivate(); });
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void TForm2::OnActiveChanged() {
+  if (!gtk_window_is_active(gtk_window()) || !gtk_widget_get_visible(window_)) return;
+  // Coming back from the box that reported a failed load is not the user's
+  // return to the window: showing the report again at once would never end.
+  if (ignore_return_activation_) {
+    ignore_return_activation_ = false;
+    return;
+  }
+  ScheduleActivation();
+}
+
+void TForm2::FormActivate() {
+  if (activating_ || !first_activation) return;
+  activating_ = true;
+  if (!store_) store_.emplace(AppPaths(), login_user, master_password.view());
+  const OpenResult result = store_->OpenVault(entries_, prompts_);
+  activating_ = false;
+  first_activation = store_->first_activation();
+  emails_file = store_->emails_file();
+  if (result == OpenResult::kAlreadyLoaded) return;
+  AfterListReplaced();
+  if (result == OpenResult::kLoaded) {
+    RefreshCount();
+  } else if (!gtk_window_is_active(gtk_window())) {
+    ignore_return_activation_ = true;
+  }
+}
+
+// Every row of the list may be new: none of the old ones is focused any more.
+void TForm2::AfterListReplaced() {
+  last_focused_row_.reset();
+  RebuildListView();
+}
+
 void TForm2::FormClose() {
+  // Closed before the vault was ever read there is nothing to store, and the
+  // empty list must not replace the vault. After a failed load the store
+  // itself keeps the unread vault from being overwritten.
+  if (store_ && store_->SaveVault(entries_, prompts_) == SaveResult::kKeepWindowOpen) return;
+  EndProgram();
+}
+
+void TForm2::EndProgram() {
   showing_modally_ = false;
   Hide();
   // Closing the main window ends the run: the login window goes last.
   if (Form1 != nullptr) Form1->Close();
+}
+
+bool TForm2::Panel5MouseDown(const GdkEventButton& button) {
+  if (button.button != 1 || button.type != GDK_BUTTON_PRESS) return false;
+  panel5_pressed_ = true;
+  panel5_bevel_ = Bevel::kLowered;
+  gtk_widget_queue_draw(Panel5);
+  return true;
+}
+
+bool TForm2::Panel5MouseUp(const GdkEventButton& button) {
+  if (button.button != 1 || !panel5_pressed_) return false;
+  panel5_pressed_ = false;
+  panel5_bevel_ = Bevel::kRaised;
+  gtk_widget_queue_draw(Panel5);
+  GtkAllocation box;
+  gtk_widget_get_allocation(Panel5, &box);
+  const bool inside =
+      button.x >= 0 && button.y >= 0 && button.x < box.width && button.y < box.height;
+  if (inside) Panel5Click();
+  return true;
+}
+
+void TForm2::Panel5Click() {
+  ShowCommentsPanel(false);
 }
 
 }  // namespace pivra

@@ -1,29 +1,218 @@
-// The main window (Form2). For now it is an empty window: it is created at
-// start-up (never shown) and afresh at each login, shown modally, and closing
-// it closes the login window, which ends the program.
+// The main window (Form2): the list of the vault's entries with its filter,
+// count and comments panel, the bottom bar of commands and the two popup
+// menus. Its first activation loads the vault and closing it stores the vault
+// and ends the program.
 #pragma once
 
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "ui/form.h"
+#include "ui/vault_prompts.h"
+#include "ui/widgets.h"
+#include "vault/entry_list.h"
+#include "vault/vault_store.h"
 
 namespace pivra {
+
+class TForm4;
 
 class TForm2 : public TForm {
  public:
   // `owner`: the window that creates it (the login window at login), whose
   // window it stays above.
   explicit TForm2(TForm* owner = nullptr);
+  ~TForm2() override;
+
+  static constexpr int kColumnCount = 9;
+  static constexpr int kPasswordsColumn = 4;
+  static constexpr int kCreatedColumn = 5;
+
+  // Controls, named as in the window's design.
+  GtkWidget* Panel2;
+  GtkWidget* Panel4;
+  GtkWidget* Splitter1;  // the paned that holds Panel4 above and Panel3 below
+  GtkWidget* Panel3;
+  GtkWidget* Memo_comentarios;
+  GtkWidget* Panel5;
+  GtkWidget* VST;         // the GtkTreeView
+  GtkWidget* VST_scroll;  // its scrolled frame
+  std::array<GtkTreeViewColumn*, kColumnCount> VST_columns;
+  GtkWidget* NUEVO_ITEM;
+  GtkWidget* BitBtn2;
+  GtkWidget* ComboBox1;
+  GtkWidget* ed_filter;
+  GtkWidget* BitBtn1;
+  GtkWidget* StaticText1;  // the bordered frame
+  GtkWidget* StaticText1_label;
+  GtkWidget* SpeedButton2;
+  GtkWidget* SpeedButton7;
+  GtkWidget* SpeedButton9;
+  // PopupMenu2, the list's menu.
+  GtkWidget* PopupMenu2;
+  GtkWidget* MenuItem14;
+  GtkWidget* MenuItem15;
+  GtkWidget* MenuItem17;
+  GtkWidget* MenuItem4;
+  GtkWidget* MenuItem7;
+  GtkWidget* MenuItem8;
+  GtkWidget* MenuItem5;
+  // PopupMenu1, the window menu.
+  GtkWidget* PopupMenu1;
+  GtkWidget* MenuItem11;
+  GtkWidget* MenuItem12;
+  GtkWidget* MenuItem9;
+  GtkWidget* MenuItem1;
+  GtkWidget* MenuItem2;
+  GtkWidget* MenuItem13;
+  GtkWidget* MenuItem16;
+  GtkWidget* MenuItem6;
+  GtkWidget* MenuItem10;
+  GtkWidget* MenuItem3;
 
   // Shows the window modally; returns when it has closed or the application
   // has ended.
   void ShowModal();
   bool ShowingModally() const { return showing_modally_; }
+  // The details window closing brings the main window back.
+  void ShowAgain();
 
-  // Handlers.
+  EntryList& entries() { return entries_; }
+  const std::optional<std::size_t>& last_focused_row() const { return last_focused_row_; }
+  std::string CommentsText() const;
+  GtkTreeModel* list_model() const { return model_; }
+  // The details window of the last opening (owned here), or null.
+  TForm4* details_window() const { return details_.get(); }
+  void AdoptDetailsWindow(std::unique_ptr<TForm4> details);
+
+  // Operations of the main list.
+  void RefreshCount();
+  void ShowAllRows();
+  void ApplyFilter(int field_index, const std::string& text);
+  // The first selected row in list order (hidden or not). GetSelectedEntry
+  // shows "Seleccione un item primero!" when there is none.
+  std::optional<std::size_t> GetSelectedEntry();
+  std::optional<std::size_t> PeekSelectedEntry() const;
+
+  // Commands.
+  void DeleteSelectedEntries();
+  void ToggleComments(GtkWidget* clicked_item);
+  void ToggleCreatedColumn(GtkWidget* clicked_item);
+  void EditSelectedEntry();
+  void AddEntry();
+
+  // Handlers of the window and the list.
   void FormCreate();
+  void FormActivate();
   void FormClose();
+  void ed_filterChange();
+  void ComboBox1Change();
+  void BitBtn1Click();
+  void Panel5Click();
+  bool Panel5MouseDown(const GdkEventButton& button);
+  bool Panel5MouseUp(const GdkEventButton& button);
+  void VSTChange();
+  void VSTFocusChanged(std::optional<std::size_t> row);
+  void VSTEnter();
+  void VSTDblClick();
+  bool VSTButtonPress(const GdkEventButton& button);
+  // Handlers of the bottom bar and the menus.
+  void NUEVO_ITEMClick() { AddEntry(); }
+  void BitBtn2Click() { EditSelectedEntry(); }
+  void SpeedButton2Click() { DeleteSelectedEntries(); }
+  void SpeedButton7Click();
+  void SpeedButton9Click();
+  void PopupMenu2Popup();
+  void MenuItem14Click() { AddEntry(); }
+  void MenuItem15Click() { ToggleComments(MenuItem15); }
+  void MenuItem17Click() { ToggleCreatedColumn(MenuItem17); }
+  void MenuItem4Click();
+  void MenuItem7Click();
+  void MenuItem8Click() { EditSelectedEntry(); }
+  void MenuItem5Click() {}
+  void MenuItem11Click();
+  void MenuItem12Click();
+  void MenuItem1Click() { ToggleComments(MenuItem1); }
+  void MenuItem2Click() { ToggleCreatedColumn(MenuItem2); }
+  void MenuItem16Click();
+  void MenuItem6Click();
+  void MenuItem10Click();
+  void MenuItem3Click() {}
+
+  // How the close box is drawn: no bevel until pressed, then lowered while
+  // pressed and raised after.
+  enum class Bevel { kNone, kLowered, kRaised };
+  Bevel panel5_bevel() const { return panel5_bevel_; }
 
  private:
+  // Window layout (main_window_layout.cpp).
+  void BuildWindow(TForm* owner);
+  GtkWidget* BuildListArea();
+  GtkWidget* BuildCommentsPanel();
+  GtkWidget* BuildBottomBar();
+  GtkWidget* BuildLeftButtons();
+  GtkWidget* BuildRightGroup();
+  void BuildFilterControls(GtkWidget* fixed);
+  void BuildCountAndSpeedButtons(GtkWidget* fixed);
+  void ConnectHandlers();
+  bool MoveFocusByTab(const GdkEventKey& key);
+  // The list (main_window_list.cpp).
+  void BuildList();
+  void AddColumn(int index, const char* caption, int width);
+  void ConnectListHandlers();
+  void RebuildListView();
+  void ApplySelectionToView();
+  void SyncSelectionFromView();
+  std::optional<std::size_t> CursorEntry() const;
+  void SetCommentsText(const std::string& text);
+  void SetColumnShown(int column, bool shown);
+  void BlockListSignals(bool block);
+  static void VSTGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
+                         GtkTreeIter* iter, gpointer column) noexcept;
+  static void VSTGetImageIndex(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
+                               GtkTreeIter* iter, gpointer self) noexcept;
+  // Menus (main_window_menus.cpp).
+  void BuildMenus();
+  void ShowListMenu(guint button, guint32 time);
+  void BuildListMenu();
+  void BuildWindowMenu();
+  void SetPairChecked(GtkWidget* first, GtkWidget* second, bool checked);
+  void ShowCommentsPanel(bool shown);
+  // Persistence and activation (main_window.cpp).
+  void ScheduleActivation();
+  void OnActiveChanged();
+  void AfterListReplaced();
+  void EndProgram();
+  void OpenDetails(std::size_t row, bool modal);
+
+  EntryList entries_;
+  GtkTreeModel* model_ = nullptr;
+  GtkTreeSelection* selection_ = nullptr;
+  std::optional<VaultStore> store_;
+  ui::WindowVaultPrompts prompts_;
+  std::optional<std::size_t> last_focused_row_;
+  std::unique_ptr<TForm4> details_;
   bool showing_modally_ = false;
+  bool comments_checked_ = false;
+  bool created_checked_ = false;
+  Bevel panel5_bevel_ = Bevel::kNone;
+  bool panel5_pressed_ = false;
+  guint activation_idle_ = 0;
+  bool activating_ = false;
+  bool ignore_return_activation_ = false;
+  int cell_height_ = 30;
+  gulong selection_changed_id_ = 0;
+  gulong cursor_changed_id_ = 0;
+  gulong reveal_clicked_id_ = 0;
+
+  ui::PixbufPtr add_picture_;
+  ui::PixbufPtr pencil_picture_;
+  ui::PixbufPtr broom_picture_;
+  ui::PixbufPtr shredder_picture_;
+  ui::PixbufPtr menu_picture_;
+  ui::PixbufPtr eye_picture_;
 };
 
 }  // namespace pivra

@@ -1,0 +1,80 @@
+// The details window (Form4): one entry's credentials in a small window that
+// stays above every other, to be read and copied. The main window is hidden
+// while it is open; closing it brings the main window back.
+#pragma once
+
+#include <string>
+
+#include "ui/form.h"
+#include "ui/widgets.h"
+#include "vault/entry.h"
+
+namespace pivra {
+
+class TForm2;
+
+class TForm4 : public TForm {
+ public:
+  TForm4();
+  ~TForm4() override;
+
+  static constexpr int kWidth = 456;
+  static constexpr int kCollapsedHeight = 199;
+  static constexpr int kExpandedHeight = 367;
+
+  // Controls, named as in the window's design.
+  GtkWidget* Panel1;
+  GtkWidget* Label2;
+  GtkWidget* Label1;
+  GtkWidget* Edit1;
+  GtkWidget* Label3;
+  GtkWidget* Edit2;
+  GtkWidget* Label4;
+  GtkWidget* Edit3;
+  GtkWidget* SpeedButton1;
+  GtkWidget* Label5;      // the link's text
+  GtkWidget* Label5_box;  // what takes its clicks and shows the hand pointer
+  GtkWidget* Memo1;
+
+  // Shows the window and waits until it closes.
+  void ShowModal();
+  // Shows the window and returns at once.
+  void ShowNonModal();
+  bool Closed() const { return closed_; }
+
+  std::string MemoText() const;
+  // The height the window asks for: collapsed or expanded.
+  int ClientHeight() const { return height_; }
+
+  // Handlers.
+  void FormCreate() {}
+  void FormActivate();
+  void Label5Click();
+  bool Label5Release(const GdkEventButton& button);
+  void SpeedButton1Click();
+  void FormClose();
+
+  // Fills the boxes, Memo1 and the title line (FillDetailsWindow's steps 2-4).
+  void Fill(const TData& entry);
+
+ private:
+  void BuildWindow();
+  void BuildBand(GtkWidget* fixed);
+  void BuildCredentials(GtkWidget* fixed);
+  void BuildMoreDetails(GtkWidget* fixed);
+  void ConnectHandlers();
+  void SetHeight(int height);
+  void Show();
+
+  GtkWidget* fixed_ = nullptr;
+  int height_ = kCollapsedHeight;
+  bool closed_ = false;
+  gulong eye_clicked_id_ = 0;
+  ui::PixbufPtr eye_picture_;
+};
+
+// Creates a new details window owned by `main` (Form4 then refers to it)
+// and fills it from `entry`. The caller hides the main window and shows it.
+TForm4& FillDetailsWindow(TForm2& main, const TData& entry);
+
+}  // namespace pivra

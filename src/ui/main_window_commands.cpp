@@ -1,0 +1,132 @@
+// The main window's own commands: delete, reveal the passwords, select all
+// or none, the details window, the web pages and the backup.
+#include "ui/app_state.h"
+#include "ui/browser_opener.h"
+#include "ui/details_window.h"
+#include "ui/dialogs.h"
+#include "ui/entry_list_model.h"
+#include "ui/main_window.h"
+#include "vault/web_services.h"
+
+namespace pivra {
+
+void TForm2::DeleteSelectedEntries() {
+  if (!GetSelectedEntry()) return;
+  if (!ui::Confirm(gtk_window(), "Are you sure you want to delete this items ?")) return;
+  comments_follow_focus = false;
+  // Row indexes after the deleted ones move up; a deleted focused row is gone.
+  if (last_focused_row_) {
+    if (entries_.row(*last_focused_row_).selected) {
+      last_focused_row_.reset();
+    } else {
+      std::size_t deleted_before = 0;
+      for (std::size_t i = 0; i < *last_focused_row_; ++i)
+        deleted_before += entries_.row(i).selected;
+      *last_focused_row_ -= deleted_before;
+    }
+  }
+  entries_.DeleteSelected();
+  RebuildListView();
+  SetCommentsText("");
+  RefreshCount();
+}
+
+void TForm2::SpeedButton9Click() {
+  const bool down = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(SpeedButton9));
+  if (!down) {
+    SetColumnShown(kPasswordsColumn, false);
+    return;
+  }
+  if (ui::Confirm(gtk_window(), "Confirmas ver todos tus passwords ?")) {
+    SetColumnShown(kPasswordsColumn, true);
+    return;
+  }
+  g_signal_handler_block(SpeedButton9, reveal_clicked_id_);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(SpeedButton9), FALSE);
+  g_signal_handler_unblock(SpeedButton9, reveal_clicked_id_);
+}
+
+void TForm2::MenuItem11Click() {
+  entries_.SelectAllVisible();
+  BlockListSignals(true);
+  gtk_tree_selection_select_all(selection_);
+  BlockListSignals(false);
+  VSTChange();
+}
+
+void TForm2::MenuItem12Click() {
+  entries_.SelectNone();
+  BlockListSignals(true);
+  gtk_tree_selection_unselect_all(selection_);
+  BlockListSignals(false);
+  VSTChange();
+}
+
+bool TForm2::VSTButtonPress(const GdkEventButton& button) {
+  if (button.type == GDK_2BUTTON_PRESS && button.button == 1) {
+    // The view's own handling of the press is over; the details window runs
+    // its loop from the event loop, not inside the press.
+    g_idle_add(
+        [](gpointer self) -> gboolean {
+          auto* form = static_cast<TForm2*>(self);
+          ui::RunGuarded(form->gtk_window(), [form] { form->VSTDblClick(); });
+          return G_SOURCE_REMOVE;
+        },
+        this);
+    return true;
+  }
+  if (button.type != GDK_BUTTON_PRESS || button.button != 3) return false;
+  // A right click selects the row under it first (a selected row keeps the
+  // selection it is part of); on no row it clears the selection.
+  GtkTreePath* path = nullptr;
+  const bool on_row =
+      gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(VST), static_cast<gint>(button.x),
+                                    static_cast<gint>(button.y), &path, nullptr, nullptr, nullptr);
+  if (on_row) {
+    if (!gtk_tree_selection_path_is_selected(selection_, path)) {
+      gtk_tree_view_set_cursor(GTK_TREE_VIEW(VST), path, nullptr, FALSE);
+    }
+    gtk_tree_path_free(path);
+  } else {
+    gtk_tree_selection_unselect_all(selection_);
+  }
+  ShowListMenu(button.button, button.time);
+  return true;
+}
+
+void TForm2::OpenDetails(std::size_t row, bool modal) {
+  Hide();
+  TForm4& details = FillDetailsWindow(*this, entries_.entry(row));
+  if (!modal) OpenServiceWeb(entries_.entry(row).servicio, ui::AppAddressOpener());
+  if (modal) {
+    details.ShowModal();
+  } else {
+    details.ShowNonModal();
+  }
+}
+
+void TForm2::VSTDblClick() {
+  if (const std::optional<std::size_t> row = PeekSelectedEntry()) OpenDetails(*row, true);
+}
+
+void TForm2::MenuItem4Click() {
+  if (const std::optional<std::size_t> row = PeekSelectedEntry()) OpenDetails(*row, false);
+}
+
+void TForm2::MenuItem7Click() {
+  const std::optional<std::size_t> row = PeekSelectedEntry();
+  if (!row) return;
+  gtk_window_iconify(gtk_window());
+  OpenServiceWeb(entries_.entry(*row).servicio, ui::AppAddressOpener());
+}
+
+void TForm2::MenuItem6Click() {
+  if (!store_) return;  // the vault was never read: there is nothing to go back from
+  const BackupResult result = store_->OpenBackupVault(entries_, prompts_);
+  opened_from_backup = store_->opened_from_backup();
+  if (result != BackupResult::kLoaded && result != BackupResult::kFailed) return;
+  AfterListReplaced();
+  RefreshCount();
+}
+
+}  // namespace pivra
