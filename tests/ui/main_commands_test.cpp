@@ -1,0 +1,283 @@
+// The main window's commands: delete, reveal, the paired menu checks, select
+// all and none, the popup menu, the web pages, the backup, and the add and
+// edit dialogs' results landing in the list.
+#include "main_window_fixture.h"
+#include "ui/add_entry_dialog.h"
+#include "ui/app_state.h"
+#include "ui/application.h"
+#include "ui/browser_opener.h"
+#include "ui/details_window.h"
+#include "ui/dialog_widgets.h"
+#include "ui/edit_entry_dialog.h"
+
+namespace pivra::test {
+namespace {
+
+using ui::BoxKind;
+using Rows = std::vector<std::string>;
+
+class MainCommandsTest : public MainWindowTest {
+ protected:
+  void Click(GtkWidget* button) {
+    gtk_button_clicked(GTK_BUTTON(button));
+    DrainEvents();
+  }
+  void Activate(GtkWidget* item) {
+    gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    DrainEvents();
+  }
+  bool Checked(GtkWidget* item) {
+    return gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
+  }
+  bool ColumnShown(int k) {
+    return gtk_tree_view_column_get_visible(main_->VST_columns[static_cast<std::size_t>(k)]);
+  }
+  // Servicio "i": Gmail, www.misitio.pe and Wifi shown; Facebook and Paypal hidden.
+  void FilterServicesWithI() {
+    gtk_combo_box_set_active(GTK_COMBO_BOX(main_->ComboBox1), 1);
+    DrainEvents();
+    TypeFilter("i");
+  }
+};
+
+TEST_F(MainCommandsTest, DeleteRemovesEverySelectedRowHiddenOnesIncluded) {
+  TForm2& w = OpenMainWindow();
+  SelectRows({0, 2, 3});
+  FilterServicesWithI();
+  ASSERT_EQ(ShownServices(), (Rows{"Gmail", "www.misitio.pe", "Wifi"}));
+  ASSERT_EQ(SelectedServices(), (Rows{"Gmail", "www.misitio.pe", "Paypal"}));
+
+  responder_.Script(GTK_RESPONSE_YES);
+  Click(w.SpeedButton2);
+  ASSERT_EQ(responder_.boxes.size(), 1u);
+  EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kConfirmation);
+  EXPECT_EQ(responder_.boxes[0].text, "Are you sure you want to delete this items ?");
+  EXPECT_EQ(CountText(), "2");
+  TypeFilter("");
+  EXPECT_EQ(ShownServices(), (Rows{"Facebook", "Wifi"}));
+  EXPECT_EQ(w.CommentsText(), "");
+  EXPECT_FALSE(comments_follow_focus);
+}
+
+TEST_F(MainCommandsTest, DeleteWithoutASelectionOrWithoutYesChangesNothing) {
+  TForm2& w = OpenMainWindow();
+  Click(w.SpeedButton2);
+  ASSERT_EQ(responder_.boxes.size(), 1u);
+  EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kInformation);
+  EXPECT_EQ(responder_.boxes[0].text, "Seleccione un item primero!");
+
+  FocusRow(0);
+  for (int answer : {GTK_RESPONSE_NO, GTK_RESPONSE_DELETE_EVENT}) {
+    responder_.Script(answer);
+    Click(w.SpeedButton2);
+    EXPECT_EQ(CountText(), "5");
+    EXPECT_EQ(ShownServices(), kFixtureServices);
+    EXPECT_EQ(w.CommentsText(), "cuenta principal");
+    EXPECT_TRUE(comments_follow_focus);
+  }
+  // The edit command asks for a selection the same way.
+  SelectRows({});
+  responder_.boxes.clear();
+  Click(w.BitBtn2);
+  ASSERT_EQ(responder_.boxes.size(), 1u);
+  EXPECT_EQ(responder_.boxes[0].text, "Seleccione un item primero!");
+}
+
+TEST_F(MainCommandsTest, TheEyeRevealsThePasswordsOnlyAfterYes) {
+  TForm2& w = OpenMainWindow();
+  GtkToggleButton* eye = GTK_TOGGLE_BUTTON(w.SpeedButton9);
+  responder_.Script(GTK_RESPONSE_NO);
+  Click(w.SpeedButton9);
+  ASSERT_EQ(responder_.boxes.size(), 1u);
+  EXPECT_EQ(responder_.boxes[0].text, "Confirmas ver todos tus passwords ?");
+  EXPECT_FALSE(gtk_toggle_button_get_active(eye));
+  EXPECT_FALSE(ColumnShown(TForm2::kPasswordsColumn));
+
+  responder_.Script(GTK_RESPONSE_YES);
+  Click(w.SpeedButton9);
+  EXPECT_TRUE(gtk_toggle_button_get_active(eye));
+  EXPECT_TRUE(ColumnShown(TForm2::kPasswordsColumn));
+
+  Click(w.SpeedButton9);  // up again, without a question
+  EXPECT_EQ(responder_.boxes.size(), 2u);
+  EXPECT_FALSE(gtk_toggle_button_get_active(eye));
+  EXPECT_FALSE(ColumnShown(TForm2::kPasswordsColumn));
+}
+
+TEST_F(MainCommandsTest, TheTwoItemsOfEachPairAreCheckedAlike) {
+  TForm2& w = OpenMainWindow();
+  for (GtkWidget* item : {w.MenuItem1, w.MenuItem15, w.MenuItem2, w.MenuItem17}) {
+    EXPECT_FALSE(Checked(item));
+  }
+  Activate(w.MenuItem1);  // window menu: show
+  EXPECT_TRUE(gtk_widget_get_visible(w.Panel3));
+  EXPECT_TRUE(Checked(w.MenuItem1) && Checked(w.MenuItem15));
+  DrainEvents(50);
+  GtkAllocation panel;
+  gtk_widget_get_allocation(w.Panel3, &panel);
+  EXPECT_EQ(panel.height, 90);
+  Activate(w.MenuItem15);  // list menu: hide
+  EXPECT_FALSE(gtk_widget_get_visible(w.Panel3));
+  EXPECT_FALSE(Checked(w.MenuItem1) || Checked(w.MenuItem15));
+
+  // The close box hides the panel too, with its bevel down while pressed.
+  Activate(w.MenuItem15);
+  GdkEventButton press{};
+  press.type = GDK_BUTTON_PRESS;
+  press.button = 1;
+  w.Panel5MouseDown(press);
+  EXPECT_EQ(w.panel5_bevel(), TForm2::Bevel::kLowered);
+  GdkEventButton release = press;
+  release.type = GDK_BUTTON_RELEASE;
+  release.x = release.y = 5;
+  w.Panel5MouseUp(release);
+  EXPECT_EQ(w.panel5_bevel(), TForm2::Bevel::kRaised);
+  EXPECT_FALSE(gtk_widget_get_visible(w.Panel3));
+  EXPECT_FALSE(Checked(w.MenuItem1) || Checked(w.MenuItem15));
+  Activate(w.MenuItem1);
+  EXPECT_TRUE(gtk_widget_get_visible(w.Panel3));
+
+  Activate(w.MenuItem17);
+  EXPECT_TRUE(ColumnShown(TForm2::kCreatedColumn));
+  EXPECT_TRUE(Checked(w.MenuItem2) && Checked(w.MenuItem17));
+  Activate(w.MenuItem2);
+  EXPECT_FALSE(ColumnShown(TForm2::kCreatedColumn));
+  EXPECT_FALSE(Checked(w.MenuItem2) || Checked(w.MenuItem17));
+}
+
+TEST_F(MainCommandsTest, SelectAllTakesTheShownRowsAndSelectNoneEveryRow) {
+  TForm2& w = OpenMainWindow();
+  w.entries().SetSelected(1, true);  // Facebook, soon hidden
+  FilterServicesWithI();
+  Activate(w.MenuItem11);
+  EXPECT_EQ(SelectedServices(), (Rows{"Gmail", "Facebook", "www.misitio.pe", "Wifi"}));
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(w.VST));
+  EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 3);
+  Activate(w.MenuItem12);
+  EXPECT_TRUE(SelectedServices().empty());
+  EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 0);
+}
+
+TEST_F(MainCommandsTest, ARightClickSelectsItsRowAndTheMenuOffersTheEntryCommands) {
+  TForm2& w = OpenMainWindow();
+  GdkWindow* rows = gtk_tree_view_get_bin_window(GTK_TREE_VIEW(w.VST));
+  SendRightClick(w.VST, rows, 100, 30 + 15);  // second row
+  DrainEvents();
+  EXPECT_EQ(SelectedServices(), Rows{"Facebook"});
+  EXPECT_TRUE(gtk_widget_get_visible(w.PopupMenu2));
+  for (GtkWidget* item : {w.MenuItem4, w.MenuItem7, w.MenuItem8, w.MenuItem5}) {
+    EXPECT_TRUE(gtk_widget_get_visible(item));
+  }
+  for (GtkWidget* item : {w.MenuItem14, w.MenuItem15, w.MenuItem17}) {
+    EXPECT_FALSE(gtk_widget_get_visible(item));
+  }
+  gtk_menu_popdown(GTK_MENU(w.PopupMenu2));
+
+  SendRightClick(w.VST, rows, 100, 30 * 10);  // below the rows
+  DrainEvents();
+  EXPECT_TRUE(SelectedServices().empty());
+  for (GtkWidget* item : {w.MenuItem14, w.MenuItem15, w.MenuItem17, w.MenuItem5}) {
+    EXPECT_TRUE(gtk_widget_get_visible(item));
+  }
+  EXPECT_FALSE(gtk_widget_get_visible(w.MenuItem4));
+  gtk_menu_popdown(GTK_MENU(w.PopupMenu2));
+}
+
+TEST_F(MainCommandsTest, OpenWebGivesTheCatalogueAddressThenTheText) {
+  TForm2& w = OpenMainWindow();
+  SelectRows({3, 0});  // the first selected in list order is Gmail
+  Activate(w.MenuItem7);
+  EXPECT_EQ(opener_.opened, (Rows{std::string(FindWebService("Gmail")->address), "Gmail"}));
+
+  opener_.opened.clear();
+  gtk_window_deiconify(w.gtk_window());
+  SelectRows({4});
+  Activate(w.MenuItem4);  // "Abrir WEB (Login)": Wifi has no address
+  EXPECT_EQ(opener_.opened, Rows{"Wifi"});
+  ASSERT_NE(Form4, nullptr);
+  EXPECT_TRUE(Form4->Visible());
+  EXPECT_FALSE(gtk_window_get_modal(Form4->gtk_window()));
+  EXPECT_FALSE(w.Visible());
+  SendDeleteEvent(Form4->window());
+  EXPECT_TRUE(w.Visible());
+
+  // Nothing selected: nothing opens.
+  opener_.opened.clear();
+  SelectRows({});
+  Activate(w.MenuItem7);
+  Activate(w.MenuItem4);
+  EXPECT_TRUE(opener_.opened.empty());
+  EXPECT_TRUE(responder_.boxes.empty());
+}
+
+TEST_F(MainCommandsTest, AddressesReachTheBrowserAsUris) {
+  const struct {
+    const char* text;
+    const char* uri;
+  } cases[] = {
+      {"https://www.paypal.com/pe/signin", "https://www.paypal.com/pe/signin"},
+      {"Paypal", "http://Paypal"},
+      {"www.misitio.pe", "http://www.misitio.pe"},
+      {"-e", "http://-e"},  // never an option of the program started
+      {"--new-window x", "http://--new-window x"},
+      {"localhost:8080", "http://localhost:8080"},
+      {"192.168.1.1", "http://192.168.1.1"},
+      {"mailto:ana@x.pe", "mailto:ana@x.pe"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::AddressForBrowser(c.text), c.uri) << c.text;
+}
+
+TEST_F(MainCommandsTest, TheBackupReplacesTheListAndClosingAsksAboutIt) {
+  TForm2& w = OpenMainWindow();
+  const std::string vault = ReadTestFile(VaultFile());
+  WriteTestFile(BackupFile(), vault);
+  Activate(w.MenuItem11);
+  responder_.Script(GTK_RESPONSE_YES);
+  w.DeleteSelectedEntries();
+  ASSERT_EQ(CountText(), "0");
+
+  responder_.Script(GTK_RESPONSE_YES);
+  Activate(w.MenuItem6);
+  EXPECT_EQ(responder_.boxes.back().text, std::string(kAskOpenBackup));
+  EXPECT_EQ(CountText(), "5");
+  EXPECT_EQ(ShownServices(), kFixtureServices);
+  EXPECT_EQ(SelectedServices(), Rows{"Paypal"});  // stored selected in the backup
+  EXPECT_TRUE(opened_from_backup);
+
+  responder_.Script(GTK_RESPONSE_NO);
+  SendDeleteEvent(w.window());
+  EXPECT_EQ(responder_.boxes.back().text, std::string(kAskUseBackup));
+  EXPECT_TRUE(ui::ApplicationTerminated());
+  EXPECT_EQ(ReadTestFile(VaultFile()), vault);
+}
+
+TEST_F(MainCommandsTest, AnAddedRowShowsWhateverTheFilterAndAnEditRedrawsItsRow) {
+  TForm2& w = OpenMainWindow();
+  TypeFilter("gmail");
+  RunSoon([] {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Form5->Check_otra_web), TRUE);
+    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_sitioweb), "www.nuevo.pe");
+    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_usuario), "nuevo");
+    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_pass), "clave nueva");
+    gtk_button_clicked(GTK_BUTTON(Form5->BT_AGREGAR_NUEVO_ITEM));
+  });
+  Click(w.NUEVO_ITEM);
+  EXPECT_EQ(CountText(), "6");
+  EXPECT_EQ(ShownServices(), (Rows{"Gmail", "www.nuevo.pe"}));
+
+  SelectRows({5});
+  RunSoon([] {
+    gtk_entry_set_text(GTK_ENTRY(Form6->Edit_USUARIO_EDITAR), "cambiado");
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(Form6->Memo_NOTAS_EDITAR)),
+                             "nota nueva", -1);
+    gtk_button_clicked(GTK_BUTTON(Form6->BT_ACTUALIZAR_DATOS));
+  });
+  Click(w.BitBtn2);
+  EXPECT_EQ(w.entries().entry(5).usuario, "cambiado");
+  EXPECT_EQ(w.CommentsText(), "nota nueva");
+  EXPECT_EQ(CountText(), "6");
+  EXPECT_EQ(gtk_window_get_focus(w.gtk_window()), w.VST);
+}
+
+}  // namespace
+}  // namespace pivra::test
