@@ -167,3 +167,32 @@ def make_verifier(password: bytes, key: bytes = b"kiwi_49") -> str:
 
 def data_ini(password: bytes, key: bytes = b"kiwi_49") -> bytes:
     return b"[settings]\ntux=" + make_verifier(password, key).encode() + b"\n"
+
+
+def decrypt_text(key: bytes, data: bytes):
+    """Inverse of encrypt_text: the framed text, or None when the frame is too
+    short for its length field."""
+    data += b"\0" * (-len(data) % 8)
+    dec = _blowfish(key).decryptor()
+    plain = b"".join(_swap_halves(dec.update(_swap_halves(data[k:k + 8])))
+                     for k in range(0, len(data), 8))
+    if len(plain) < 4:
+        return None
+    (n,) = struct.unpack_from("<i", plain)
+    if n <= 0:
+        return b""
+    return plain[4:4 + n] if len(plain) >= 4 + n else None
+
+
+def verify_data_ini(data: bytes, password: bytes, key: bytes = b"kiwi_49") -> bool:
+    """Checks a password against a data.ini as the program writes it: the
+    [settings] section's tux value, Base64, Blowfish, MD5 hex text."""
+    section = None
+    for line in data.decode().splitlines():
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            section = line[1:-1].lower()
+        elif section == "settings" and line.lower().startswith("tux="):
+            stored = base64.b64decode(line[4:].strip())
+            return decrypt_text(key, stored) == hashlib.md5(password).hexdigest().encode()
+    return False
