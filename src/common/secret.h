@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,47 @@ struct WipingAllocator {
 // A growable byte buffer whose storage is wiped when released. A vector has no
 // small-buffer storage, so no byte escapes the allocator.
 using SecretBytes = std::vector<unsigned char, WipingAllocator<unsigned char>>;
+
+// Secret bytes in pages of their own, for large plaintexts: a whole vault
+// stream, the list's search copy. Unlike SecretBytes, growing never copies the
+// bytes (the pages are remapped, so no second copy exists even for a moment),
+// pages never written cost no memory, and a reader that only moves forward can
+// hand back the pages it is done with. Bytes past size() always read as zero.
+// Throws std::bad_alloc when the system refuses pages.
+class SecretPages {
+ public:
+  SecretPages() noexcept = default;
+  explicit SecretPages(std::size_t size) { resize(size); }
+  SecretPages(const SecretPages& other);
+  SecretPages& operator=(const SecretPages& other);
+  SecretPages(SecretPages&& other) noexcept;
+  SecretPages& operator=(SecretPages&& other) noexcept;
+  ~SecretPages() { clear(); }
+
+  unsigned char* data() noexcept { return data_; }
+  const unsigned char* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  std::span<unsigned char> bytes() noexcept { return {data_, size_}; }
+  std::span<const unsigned char> bytes() const noexcept { return {data_, size_}; }
+
+  // New bytes read as zero; bytes cut off are wiped at once.
+  void resize(std::size_t size);
+  // Wipes every byte in use and gives all the pages back.
+  void clear() noexcept;
+  // Wipes the first `n` bytes (at most size()) and gives their whole pages
+  // back to the system. size() is unchanged; those bytes are not to be read
+  // again (under AddressSanitizer reading them is reported).
+  void ReleaseFront(std::size_t n) noexcept;
+
+ private:
+  void Reserve(std::size_t size);
+
+  unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;     // mapped bytes: whole pages
+  std::size_t wiped_front_ = 0;  // the first bytes, already wiped by ReleaseFront
+};
 
 // A text secret such as the master password.
 class Secret {
