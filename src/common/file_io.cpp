@@ -96,6 +96,36 @@ std::string ReadFile(const std::string& path) {
   return out;
 }
 
+std::size_t ReadFileInto(const std::string& path,
+                         const std::function<unsigned char*(std::size_t)>& buffer_for) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) Fail(errno, path);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) Fail(errno, path);
+  if (S_ISDIR(st.st_mode)) Fail(EISDIR, path);
+  const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  unsigned char* out = buffer_for(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t len = std::min<std::size_t>(size - done, 1 << 30);
+    ssize_t r = ::read(fd.get(), out + done, len);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno, path);
+    }
+    if (r == 0) return done;  // shrank since fstat
+    done += static_cast<std::size_t>(r);
+  }
+  // One byte more tells a file that grew meanwhile from one read whole.
+  unsigned char probe;
+  for (;;) {
+    ssize_t r = ::read(fd.get(), &probe, 1);
+    if (r == 0) return done;
+    if (r > 0) Fail(EAGAIN, path);
+    if (errno != EINTR) Fail(errno, path);
+  }
+}
+
 void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
   WriteFileAtomic(path, data.data(), data.size(), mode);
 }

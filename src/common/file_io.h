@@ -3,6 +3,7 @@
 // refused write leaves either the old content or the new one, never a mix.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,6 +33,14 @@ void SetWriteFaultHookForTesting(WriteFaultHook hook) noexcept;
 
 // Whole content of a file. Throws FileError.
 std::string ReadFile(const std::string& path);
+
+// Reads a whole file into memory the caller provides, with no copy between:
+// `buffer_for(n)` is called once with the file's size and returns n writable
+// bytes. Returns how many bytes were read, fewer when the file shrank in the
+// meantime. A file that grows while it is read is not cut short silently:
+// that throws FileError(EAGAIN). Throws FileError.
+std::size_t ReadFileInto(const std::string& path,
+                         const std::function<unsigned char*(std::size_t)>& buffer_for);
 
 // Replaces (or creates) `path` with `data`: temporary file in the same folder,
 // write, fsync, rename over the target, fsync the folder. The temporary file is

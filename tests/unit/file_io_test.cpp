@@ -1,9 +1,12 @@
 #include "common/file_io.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -86,6 +89,70 @@ TEST(FileIo, ErrorsCarryTheSystemText) {
   // A folder on the path that is really a file.
   EXPECT_THROW(WriteFileAtomic(dir.path() + "plain/inner", "x"), FileError);
   EXPECT_THROW(MakeDirectories(dir.path() + "plain/a/b"), FileError);
+}
+
+// Reads `path` with ReadFileInto into a vector; `on_size` runs once the size
+// is known, before any byte is read.
+std::string ReadInto(
+    const std::string& path, std::vector<std::size_t>& sizes_asked,
+    const std::function<void()>& on_size = [] {}) {
+  std::vector<unsigned char> buffer;
+  const std::size_t read = ReadFileInto(path, [&](std::size_t size) {
+    sizes_asked.push_back(size);
+    buffer.resize(size);
+    on_size();
+    return buffer.data();
+  });
+  return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(read));
+}
+
+TEST(FileIo, ReadIntoFillsTheCallersBufferOnce) {
+  TempDir dir;
+  std::string content(300000, '\0');
+  for (std::size_t k = 0; k < content.size(); ++k) content[k] = static_cast<char>(k * 31);
+  const std::string file = dir.path() + "big";
+  WriteTestFile(file, content);
+  WriteTestFile(dir.path() + "empty", "");
+
+  std::vector<std::size_t> sizes;
+  EXPECT_EQ(ReadInto(file, sizes), content);
+  EXPECT_EQ(ReadInto(dir.path() + "empty", sizes), "");
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{300000, 0}));
+
+  for (const std::string& bad : {dir.path() + "missing", dir.path()}) {
+    try {
+      ReadInto(bad, sizes);
+      ADD_FAILURE() << bad;
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.code(), bad == dir.path() ? EISDIR : ENOENT);
+    }
+  }
+  EXPECT_EQ(sizes.size(), 2u) << "no buffer is asked for a file that cannot be opened";
+}
+
+// The file changes between the size being taken and the bytes being read: a
+// shorter file gives what is there, a longer one is refused rather than cut.
+TEST(FileIo, ReadIntoSeesAFileThatChangesWhileItIsRead) {
+  TempDir dir;
+  const std::string file = dir.path() + "f";
+  std::vector<std::size_t> sizes;
+
+  WriteTestFile(file, "0123456789");
+  EXPECT_EQ(ReadInto(file, sizes, [&] { WriteTestFile(file, "0123"); }), "0123");
+
+  WriteTestFile(file, "0123456789");
+  try {
+    ReadInto(file, sizes, [&] {
+      std::FILE* f = std::fopen(file.c_str(), "ab");
+      std::fputs("more", f);
+      std::fclose(f);
+    });
+    ADD_FAILURE() << "a file that grew was read as if whole";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.code(), EAGAIN);
+  }
+  // The same for a file whose size the system gives as 0 but that has bytes.
+  EXPECT_THROW(ReadInto("/proc/self/status", sizes), FileError);
 }
 
 TEST(FileIo, FoldersExistenceAndDeletion) {
