@@ -29,17 +29,24 @@ void KeyFromPassword(std::string_view password, arcfour_ctx& rc4) {
   Wipe(digest, sizeof digest);
 }
 
-SecretBytes ApplyKeystream(std::span<const unsigned char> in, std::string_view password) {
-  SecretBytes out(in.size());
+// `out` may be `in` itself: RC4 takes each input byte before it writes that
+// output byte.
+void ApplyKeystream(const unsigned char* in, unsigned char* out, std::size_t size,
+                    std::string_view password) {
   arcfour_ctx rc4;
   KeyFromPassword(password, rc4);
-  for (std::size_t offset = 0; offset < in.size(); offset += kChunkSize) {
-    const std::size_t length = std::min(kChunkSize, in.size() - offset);
+  for (std::size_t offset = 0; offset < size; offset += kChunkSize) {
+    const std::size_t length = std::min(kChunkSize, size - offset);
     rc4.i = 0;
     rc4.j = 0;
-    arcfour_crypt(&rc4, length, out.data() + offset, in.data() + offset);
+    arcfour_crypt(&rc4, length, out + offset, in + offset);
   }
   Wipe(&rc4, sizeof rc4);
+}
+
+SecretBytes ApplyKeystream(std::span<const unsigned char> in, std::string_view password) {
+  SecretBytes out(in.size());
+  ApplyKeystream(in.data(), out.data(), in.size(), password);
   return out;
 }
 
@@ -51,6 +58,10 @@ SecretBytes EncryptVault(std::span<const unsigned char> plain, std::string_view 
 
 SecretBytes DecryptVault(std::span<const unsigned char> encrypted, std::string_view password) {
   return ApplyKeystream(encrypted, password);
+}
+
+void DecryptVaultInPlace(std::span<unsigned char> bytes, std::string_view password) {
+  ApplyKeystream(bytes.data(), bytes.data(), bytes.size(), password);
 }
 
 }  // namespace pivra

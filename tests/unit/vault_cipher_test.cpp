@@ -63,6 +63,30 @@ TEST(VaultCipher, EncryptsWholeVaultStreamsAsTheScriptDoes) {
   }
 }
 
+// The in-place transform, the one the open path uses, gives the script's
+// answers too, at every length (chunk edges included) and for whole vaults.
+TEST(VaultCipher, InPlaceMatchesIndependentVectors) {
+  CipherVectors vectors;
+  for (const test::KeystreamVector& v : vectors.keystream()) {
+    SCOPED_TRACE("length " + std::to_string(v.length));
+    const std::vector<unsigned char> plain = PatternPlaintext(v.length);
+    SecretBytes bytes(plain.begin(), plain.end());
+    DecryptVaultInPlace(bytes, v.password);
+    EXPECT_EQ(Sha256Hex(bytes), v.sha256_hex);
+    const std::size_t edge = std::min<std::size_t>(32, v.length);
+    EXPECT_EQ(ToHex(bytes.data(), edge), v.first_hex);
+    DecryptVaultInPlace(bytes, v.password);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), plain.begin(), plain.end()));
+  }
+  for (const char* name : {"empty", "two_rows", "backup_rows"}) {
+    SCOPED_TRACE(name);
+    const test::VaultVector& v = vectors.vault(name);
+    std::string bytes = v.cipher;
+    DecryptVaultInPlace({reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()}, v.password);
+    EXPECT_EQ(bytes, v.plain);
+  }
+}
+
 // The key is the password's bytes as given: one byte more, or another
 // spelling of the same letters, is another key.
 TEST(VaultCipher, KeyIsThePasswordBytesExactly) {
