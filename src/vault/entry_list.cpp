@@ -11,14 +11,18 @@ namespace pivra {
 
 namespace {
 
-// The searchable texts, in the order they are tried and stored: servicio to
-// comentarios are fields 1 to 6 of the record.
+// The searchable texts, in the order they are tried and stored.
 constexpr int kSearchFieldCount = 6;
-constexpr int kFirstSearchField = 1;
+constexpr std::string TData::*kSearchFields[kSearchFieldCount] = {
+    &TData::servicio, &TData::usuario, &TData::email,
+    &TData::password, &TData::creado,  &TData::comentarios,
+};
 
 // Only a to z change: accented letters and every other byte compare exactly.
+// Branch-free, so that the copy made on load runs as vector code.
 char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  const auto u = static_cast<unsigned char>(c);
+  return static_cast<char>(u - (static_cast<unsigned char>(u - 'a') < 26 ? 'a' - 'A' : 0));
 }
 
 // The searched fields of a filter choice, as a run [first, last) of the six.
@@ -42,6 +46,15 @@ std::size_t FindFrom(std::string_view text, std::size_t from, std::string_view n
 
 }  // namespace
 
+std::string_view EntryList::SearchText() const {
+  return {reinterpret_cast<const char*>(search_text_.data()), search_text_.size()};
+}
+
+void EntryList::MoveSearchText(std::size_t from, std::size_t to, std::size_t length) {
+  if (length != 0 && from != to)
+    memmove(search_text_.data() + to, search_text_.data() + from, length);
+}
+
 std::size_t EntryList::SearchSpan::total() const {
   std::size_t sum = 0;
   for (uint32_t l : length) sum += l;
@@ -58,11 +71,41 @@ std::size_t EntryList::Append(TData data, RowLayout layout, bool selected, bool 
     rows_.push_back(Row{std::move(data), selected, hidden, layout});
   } catch (...) {
     if (spans_.size() > rows_.size()) spans_.pop_back();
-    Wipe(search_text_.data() + span.start, span.total());
-    search_text_.resize(span.start);
+    search_text_.resize(span.start);  // wipes the copy just made
     throw;
   }
   return rows_.size() - 1;
+}
+
+EntryList::Row& EntryList::AppendBlankRow() {
+  SearchSpan span;
+  span.start = search_text_.size();
+  spans_.push_back(span);
+  try {
+    return rows_.emplace_back();
+  } catch (...) {
+    spans_.pop_back();
+    throw;
+  }
+}
+
+void EntryList::IndexLastRow() {
+  try {
+    SearchSpan span = MeasureSearchText(rows_.back().data);
+    span.start = spans_.back().start;
+    search_text_.resize(span.start + span.total());
+    CopySearchText(rows_.back().data, span.start);
+    spans_.back() = span;
+  } catch (...) {
+    DropLastRow();
+    throw;
+  }
+}
+
+void EntryList::DropLastRow() noexcept {
+  search_text_.resize(spans_.back().start);  // shrinking never throws
+  spans_.pop_back();
+  rows_.pop_back();
 }
 
 // Edits are rare next to filter passes: the row's search copy is replaced in
@@ -73,16 +116,13 @@ void EntryList::SetEntry(std::size_t i, TData data) {
   span.start = spans_[i].start;
   const std::size_t old_end = span.start + spans_[i].total();
   const std::size_t new_end = span.start + span.total();
+  const std::size_t size = search_text_.size();
   if (new_end > old_end) {
-    search_text_.insert(search_text_.begin() + static_cast<std::ptrdiff_t>(old_end),
-                        new_end - old_end, '\0');
+    search_text_.resize(size + (new_end - old_end));
+    MoveSearchText(old_end, new_end, size - old_end);
   } else if (new_end < old_end) {
-    const std::size_t size = search_text_.size();
-    std::copy(search_text_.begin() + static_cast<std::ptrdiff_t>(old_end), search_text_.end(),
-              search_text_.begin() + static_cast<std::ptrdiff_t>(new_end));
-    const std::size_t shrunk = size - (old_end - new_end);
-    Wipe(search_text_.data() + shrunk, size - shrunk);
-    search_text_.resize(shrunk);
+    MoveSearchText(old_end, new_end, size - old_end);
+    search_text_.resize(size - (old_end - new_end));  // wipes the bytes left over
   }
   CopySearchText(data, span.start);
   spans_[i] = span;
@@ -94,7 +134,6 @@ void EntryList::SetEntry(std::size_t i, TData data) {
 void EntryList::Clear() {
   rows_.clear();
   spans_.clear();
-  Wipe(search_text_.data(), search_text_.size());
   search_text_.clear();
 }
 
@@ -122,8 +161,7 @@ void EntryList::ApplyFilter(FilterField field, std::string_view text) {
   std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
   const std::string_view upper_text(upper.data(), upper.size());
   std::size_t next_hit = std::string_view::npos;  // used by the scan over several fields
-  if (last - first > 1)
-    next_hit = FindFrom({search_text_.data(), search_text_.size()}, 0, upper_text);
+  if (last - first > 1) next_hit = FindFrom(SearchText(), 0, upper_text);
   for (std::size_t i = 0; i < rows_.size(); ++i)
     rows_[i].hidden = !RowMatches(spans_[i], first, last, upper_text, next_hit);
 }
@@ -165,8 +203,7 @@ std::size_t EntryList::DeleteSelected() {
     if (rows_[i].selected) continue;
     SearchSpan span = spans_[i];
     const std::size_t total = span.total();
-    if (span.start != text_end)
-      memmove(search_text_.data() + text_end, search_text_.data() + span.start, total);
+    MoveSearchText(span.start, text_end, total);
     span.start = text_end;
     text_end += total;
     if (kept != i) rows_[kept] = std::move(rows_[i]);
@@ -176,15 +213,14 @@ std::size_t EntryList::DeleteSelected() {
   const std::size_t removed = rows_.size() - kept;
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
   spans_.resize(kept);
-  Wipe(search_text_.data() + text_end, search_text_.size() - text_end);
-  search_text_.resize(text_end);
+  search_text_.resize(text_end);  // wipes the bytes left over
   return removed;
 }
 
 EntryList::SearchSpan EntryList::MeasureSearchText(const TData& d) {
   SearchSpan span;
   for (int k = 0; k < kSearchFieldCount; ++k) {
-    const std::size_t length = TextField(d, kFirstSearchField + k).size();
+    const std::size_t length = (d.*kSearchFields[k]).size();
     if (length > std::numeric_limits<uint32_t>::max())
       throw std::length_error("entry text too long to search");
     span.length[k] = static_cast<uint32_t>(length);
@@ -193,10 +229,9 @@ EntryList::SearchSpan EntryList::MeasureSearchText(const TData& d) {
 }
 
 void EntryList::CopySearchText(const TData& d, std::size_t at) {
-  char* out = search_text_.data() + at;
-  for (int k = 0; k < kSearchFieldCount; ++k) {
-    const std::string& text = TextField(d, kFirstSearchField + k);
-    out = std::transform(text.begin(), text.end(), out, AsciiUpper);
+  unsigned char* out = search_text_.data() + at;
+  for (const auto field : kSearchFields) {
+    for (const char c : d.*field) *out++ = static_cast<unsigned char>(AsciiUpper(c));
   }
 }
 
@@ -206,7 +241,7 @@ void EntryList::CopySearchText(const TData& d, std::size_t at) {
 // row to row. For one field, only that field's bytes are searched.
 bool EntryList::RowMatches(const SearchSpan& span, int first, int last, std::string_view upper_text,
                            std::size_t& next_hit) const {
-  const std::string_view all(search_text_.data(), search_text_.size());
+  const std::string_view all = SearchText();
   std::size_t field_begin = span.start;
   for (int k = 0; k < first; ++k) field_begin += span.length[k];
   if (last - first == 1)

@@ -87,7 +87,18 @@ class EntryList {
     std::size_t total() const;
   };
 
+  // The vault stream reader fills rows where they lie, so that loading moves
+  // no record around: it appends a blank row (its search copy empty), reads
+  // the record into it, then has its search copy made.
+  friend class StreamRowFiller;
+  Row& AppendBlankRow();
+  // Makes the last row's search copy; if that fails the row is dropped.
+  void IndexLastRow();
+  void DropLastRow() noexcept;
+
   static SearchSpan MeasureSearchText(const TData& d);
+  std::string_view SearchText() const;
+  void MoveSearchText(std::size_t from, std::size_t to, std::size_t length);
   void CopySearchText(const TData& d, std::size_t at);
   bool RowMatches(const SearchSpan& span, int first, int last, std::string_view upper_text,
                   std::size_t& next_hit) const;
@@ -96,8 +107,9 @@ class EntryList {
   std::vector<SearchSpan> spans_;  // one per row, same order
   // Every row's search copy in one buffer, in row order with no gaps, so that
   // a filter pass is one forward scan and allocates nothing. It holds
-  // passwords, so it wipes itself, and bytes it stops using are wiped at once.
-  std::vector<char, WipingAllocator<char>> search_text_;
+  // passwords, so it wipes itself, and bytes it stops using are wiped at once;
+  // it grows without copying, so loading a vault never holds it twice.
+  SecretPages search_text_;
 };
 
 }  // namespace pivra
