@@ -8,8 +8,18 @@
 #include <vector>
 
 #include "vault/byte_reader.h"
+#include "vault/vault_stream_pages.h"
 
 namespace pivra {
+
+// The reader's door into the list's row-by-row loading: rows are filled where
+// they lie in the list instead of being built aside and moved in.
+class StreamRowFiller {
+ public:
+  static EntryList::Row& Start(EntryList& list) { return list.AppendBlankRow(); }
+  static void Finish(EntryList& list) { list.IndexLastRow(); }
+  static void Abandon(EntryList& list) noexcept { list.DropLastRow(); }
+};
 
 namespace {
 
@@ -147,12 +157,23 @@ ChunkHeader ReadChunkHeader(ByteReader& in) {
   return h;
 }
 
-// A row as read: the record, the flags and the layout fields.
+// A top-level row being read: its record and layout go straight into the
+// list's row; its flags are kept aside until the row is done.
 struct ReadRow {
-  TData data;
-  RowLayout layout;
+  EntryList::Row& target;
   uint16_t flags = kFlagInitialized | kFlagVisible;
 };
+
+// A text that does not fit where the string is gets a buffer of exactly its
+// size: assigning would round it up to twice the string's inline capacity.
+void SetText(std::string& field, std::span<const unsigned char> text) {
+  const char* p = reinterpret_cast<const char*>(text.data());
+  if (text.size() <= field.capacity()) {
+    field.assign(p, text.size());
+  } else {
+    field = std::string(p, text.size());
+  }
+}
 
 // Fills the record from a record chunk's body. Every length must fit in what
 // is left of the body, so a damaged length neither allocates nor reads on.
@@ -164,7 +185,7 @@ void ReadRecord(std::span<const unsigned char> body, TData& d) {
     if (length < 0) Fail(kReadError);
     std::span<const unsigned char> text;
     Need(in.ReadBytes(static_cast<std::size_t>(length), text));
-    TextField(d, k).assign(reinterpret_cast<const char*>(text.data()), text.size());
+    SetText(TextField(d, k), text);
   }
   Need(in.ReadI32(d.imagen));
 }
@@ -200,7 +221,7 @@ void ReadStructure(ByteReader& in, OpenRow& open, ReadRow& row) {
   open.children_left = child_count;
   if (!open.is_top) return;
   row.flags = flags;
-  row.layout = RowLayout{static_cast<uint16_t>(height), alignment, check_state, check_type};
+  row.target.layout = RowLayout{static_cast<uint16_t>(height), alignment, check_state, check_type};
 }
 
 // One chunk inside a row chunk, handled by its type.
@@ -217,7 +238,7 @@ void ReadInnerChunk(ByteReader& in, std::span<const unsigned char> bytes, OpenRo
       // body's end whatever the record took.
       const std::size_t start = in.position();
       const std::size_t available = std::min(h.body_size(), in.remaining());
-      ReadRecord(bytes.subspan(start, available), open.is_top ? row.data : scratch);
+      ReadRecord(bytes.subspan(start, available), open.is_top ? row.target.data : scratch);
       Need(in.SeekTo(start + h.body_size()));
       return;
     }
@@ -228,27 +249,38 @@ void ReadInnerChunk(ByteReader& in, std::span<const unsigned char> bytes, OpenRo
 }
 
 // Reads one top-level row chunk with everything nested in it, without
-// recursion, so deep nesting in damaged data cannot exhaust the stack.
-void ReadRowChunk(ByteReader& in, std::span<const unsigned char> bytes, ReadRow& row) {
-  std::vector<OpenRow> open{ReadAnchor(in, true)};
-  TData scratch;
-  while (!open.empty()) {
-    OpenRow& current = open.back();
-    if (current.children_left > 0) {
-      --current.children_left;
-      open.push_back(ReadAnchor(in, false));
-    } else if (static_cast<int64_t>(in.position()) < current.end) {
-      ReadInnerChunk(in, bytes, current, row, scratch);
-    } else {
-      if (static_cast<int64_t>(in.position()) != current.end) Fail(kUnexpectedEnd);
-      open.pop_back();
+// recursion, so deep nesting in damaged data cannot exhaust the stack. The
+// stack of open rows and the record for child rows are kept from row to row.
+class RowChunkReader {
+ public:
+  void Read(ByteReader& in, std::span<const unsigned char> bytes, ReadRow& row) {
+    open_.clear();
+    open_.push_back(ReadAnchor(in, true));
+    while (!open_.empty()) {
+      OpenRow& current = open_.back();
+      if (current.children_left > 0) {
+        --current.children_left;
+        open_.push_back(ReadAnchor(in, false));
+      } else if (static_cast<int64_t>(in.position()) < current.end) {
+        ReadInnerChunk(in, bytes, current, row, scratch_);
+      } else {
+        if (static_cast<int64_t>(in.position()) != current.end) Fail(kUnexpectedEnd);
+        open_.pop_back();
+      }
     }
   }
-}
 
-void AppendRow(EntryList& list, ReadRow& row) {
-  list.Append(std::move(row.data), row.layout, (row.flags & kFlagSelected) != 0,
-              (row.flags & kFlagVisible) == 0);
+ private:
+  std::vector<OpenRow> open_;
+  TData scratch_;  // child rows are read into it and dropped
+};
+
+// A row read whole, or as far as an error let it: it takes its flags and the
+// list makes its search copy.
+void FinishRow(EntryList& list, ReadRow& row) {
+  row.target.selected = (row.flags & kFlagSelected) != 0;
+  row.target.hidden = (row.flags & kFlagVisible) == 0;
+  StreamRowFiller::Finish(list);
 }
 
 void CheckSignature(ByteReader& in) {
@@ -257,6 +289,35 @@ void CheckSignature(ByteReader& in) {
   for (std::size_t i : {0, 1, 2, 5})
     if (head[i] != kSignature[i]) Fail(kWrongFormat);
   if (head[kVersionByte] > kNewestVersion) Fail(kUnknownVersion);
+}
+
+// The reader proper. `row_done(position)` is told after each row that no byte
+// before `position` will be read again.
+template <class RowDone>
+void ReadStream(std::span<const unsigned char> bytes, EntryList& list, RowDone row_done) {
+  list.Clear();
+  ByteReader in(bytes);
+  CheckSignature(in);
+  uint32_t row_count = 0;
+  Need(in.ReadU32(row_count));
+  // The count is untrusted: reserve only what the bytes present could hold.
+  list.Reserve(std::min<std::size_t>(row_count, in.remaining() / kSmallestWrittenRow));
+  RowChunkReader reader;
+  while (in.remaining() > 0 && row_count > 0) {
+    --row_count;
+    ReadRow row{StreamRowFiller::Start(list)};
+    try {
+      reader.Read(in, bytes, row);
+    } catch (const VaultStreamError&) {
+      FinishRow(list, row);  // the row being read stays, as far as it got
+      throw;
+    } catch (...) {
+      StreamRowFiller::Abandon(list);
+      throw;
+    }
+    FinishRow(list, row);
+    row_done(in.position());
+  }
 }
 
 }  // namespace
@@ -277,24 +338,18 @@ SecretBytes WriteVaultStream(const EntryList& list) {
 }
 
 void ReadVaultStream(std::span<const unsigned char> bytes, EntryList& list) {
-  list.Clear();
-  ByteReader in(bytes);
-  CheckSignature(in);
-  uint32_t row_count = 0;
-  Need(in.ReadU32(row_count));
-  // The count is untrusted: reserve only what the bytes present could hold.
-  list.Reserve(std::min<std::size_t>(row_count, in.remaining() / kSmallestWrittenRow));
-  while (in.remaining() > 0 && row_count > 0) {
-    --row_count;
-    ReadRow row;
-    try {
-      ReadRowChunk(in, bytes, row);
-    } catch (const VaultStreamError&) {
-      AppendRow(list, row);  // the row being read stays, as far as it got
-      throw;
-    }
-    AppendRow(list, row);
-  }
+  ReadStream(bytes, list, [](std::size_t) {});
+}
+
+void ReadVaultStreamConsuming(SecretPages& plain, EntryList& list) {
+  // Pages go back in steps rather than after every row, to keep the calls few.
+  constexpr std::size_t kReleaseStep = 256 * 1024;
+  std::size_t released = 0;
+  ReadStream(plain.bytes(), list, [&](std::size_t done) {
+    if (done - released < kReleaseStep) return;
+    plain.ReleaseFront(done);
+    released = done;
+  });
 }
 
 }  // namespace pivra

@@ -1,11 +1,15 @@
 #include "vault/vault_stream.h"
+#include "vault/vault_stream_pages.h"
 
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -116,6 +120,32 @@ struct ReadResult {
   std::optional<std::string> error;
 };
 
+bool SameRows(const EntryList& a, const EntryList& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const EntryList::Row& x = a.row(i);
+    const EntryList::Row& y = b.row(i);
+    if (!(x.data == y.data) || x.selected != y.selected || x.hidden != y.hidden ||
+        !(x.layout == y.layout))
+      return false;
+  }
+  return true;
+}
+
+// The open path's reader, which wipes the plaintext's pages as it goes.
+ReadResult ReadConsuming(const Bytes& bytes) {
+  ReadResult r;
+  SecretPages pages(bytes.size());
+  if (!bytes.empty()) std::memcpy(pages.data(), bytes.data(), bytes.size());
+  try {
+    ReadVaultStreamConsuming(pages, r.list);
+  } catch (const VaultStreamError& e) {
+    r.error = e.what();
+  }
+  return r;
+}
+
+// Every layout of these tests goes through both readers, which must agree.
 ReadResult Read(const Bytes& bytes) {
   ReadResult r;
   try {
@@ -123,6 +153,9 @@ ReadResult Read(const Bytes& bytes) {
   } catch (const VaultStreamError& e) {
     r.error = e.what();
   }
+  const ReadResult consumed = ReadConsuming(bytes);
+  EXPECT_EQ(consumed.error, r.error);
+  EXPECT_TRUE(SameRows(consumed.list, r.list)) << "the open path's reader disagrees";
   return r;
 }
 
@@ -510,6 +543,41 @@ TEST(VaultStream, EveryPrefixOfAValidStreamEndsCleanly) {
     }
     for (std::size_t i = 0; i < whole_rows; ++i) EXPECT_EQ(r.list.entry(i), entry_of(i)) << length;
   }
+}
+
+// A stream of a few megabytes, as the open path reads it: the rows are those
+// written, the search copy follows them, and the plaintext behind the reader
+// has left memory by the time it is done (asked of the kernel with mincore).
+TEST(VaultStream, TheOpenPathsReaderHandsBackThePlaintextItHasRead) {
+  EntryList written;
+  for (int i = 0; i < 20000; ++i) {
+    TData d;
+    d.servicio = "Servicio " + std::to_string(i);
+    d.email = "usuario" + std::to_string(i) + "@correo.example";
+    d.comentarios = std::string(static_cast<std::size_t>(i % 200), 'c');
+    d.imagen = i % 31;
+    written.Append(d, RowLayout{}, i % 3 == 0, i % 5 == 0);
+  }
+  const Bytes stream = Written(written);
+  ASSERT_GT(stream.size(), 4u << 20);
+  SecretPages pages(stream.size());
+  std::memcpy(pages.data(), stream.data(), stream.size());
+
+  EntryList list;
+  ReadVaultStreamConsuming(pages, list);
+  ASSERT_TRUE(SameRows(list, written));
+  list.ApplyFilter(FilterField::kEmail, "USUARIO19999@");
+  EXPECT_EQ(list.VisibleCount(), 1u);
+  EXPECT_FALSE(list.row(19999).hidden);
+
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t pages_in = (pages.size() + page - 1) / page;
+  std::vector<unsigned char> resident(pages_in);
+  ASSERT_EQ(::mincore(pages.data(), pages.size(), resident.data()), 0);
+  const auto kept =
+      std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+  // What is left is less than one step of the reader (256 KiB), whatever the page size.
+  EXPECT_LT(static_cast<std::size_t>(kept) * page, (256u << 10) + 2 * page);
 }
 
 // ---- Child rows: read as laid out, then dropped ----
