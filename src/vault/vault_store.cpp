@@ -2,12 +2,12 @@
 
 #include <nettle/sha2.h>
 
-#include <span>
 #include <stdexcept>
 
 #include "common/file_io.h"
 #include "vault/vault_cipher.h"
 #include "vault/vault_stream.h"
+#include "vault/vault_stream_pages.h"
 
 namespace pivra {
 namespace {
@@ -17,30 +17,27 @@ constexpr mode_t kVaultMode = 0600;
 constexpr const char* kKeptCopySuffix = ".anterior";
 constexpr int kKeptCopyTries = 100;
 
-std::span<const unsigned char> AsBytes(const std::string& s) {
-  return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
-}
-
-// Wipes a string that held vault plaintext when it goes out of scope.
-class WipeOnExit {
- public:
-  explicit WipeOnExit(std::string& s) : s_(s) {}
-  WipeOnExit(const WipeOnExit&) = delete;
-  WipeOnExit& operator=(const WipeOnExit&) = delete;
-  ~WipeOnExit() { WipeString(s_); }
-
- private:
-  std::string& s_;
-};
-
-// Reads a whole file; false when it cannot be read (missing included).
-bool TryRead(const std::string& path, std::string& out) {
+// Reads a whole file straight into fresh pages; false when it cannot be read
+// (missing included).
+bool TryRead(const std::string& path, SecretPages& out) {
   try {
-    out = fileio::ReadFile(path);
+    const std::size_t read = fileio::ReadFileInto(path, [&out](std::size_t size) {
+      out.resize(size);
+      return out.data();
+    });
+    out.resize(read);
     return true;
   } catch (const fileio::FileError&) {
+    out.clear();
     return false;
   }
+}
+
+// Decrypts a vault where it lies, then reads it; the reader wipes and hands
+// back the plaintext's pages as it goes, which keeps the peak memory down.
+void DecryptAndRead(SecretPages& bytes, const Secret& password, EntryList& list) {
+  DecryptVaultInPlace(bytes.bytes(), password.view());
+  ReadVaultStreamConsuming(bytes, list);
 }
 
 void HashBytes(sha256_ctx& ctx, const void* p, std::size_t n) {
@@ -149,30 +146,23 @@ OpenResult VaultStore::OpenVault(EntryList& list, VaultPrompts& prompts) {
 bool VaultStore::LoadVaultFiles(EntryList& list) {
   bool read_every_file = true;
   if (fileio::Exists(vault_file_)) {
-    std::string encrypted;
-    if (TryRead(vault_file_, encrypted)) {
-      ReadEncrypted(encrypted, list);
+    SecretPages bytes;
+    if (TryRead(vault_file_, bytes)) {
+      DecryptAndRead(bytes, master_password_, list);
       return true;
     }
     read_every_file = false;
   }
   if (fileio::Exists(vault_plain_file_)) {
-    std::string plain;
-    WipeOnExit wipe(plain);
+    SecretPages plain;
     if (TryRead(vault_plain_file_, plain)) {
-      ReadVaultStream(AsBytes(plain), list);
+      ReadVaultStreamConsuming(plain, list);
       return read_every_file;
     }
     read_every_file = false;
   }
   list.Clear();
   return read_every_file;
-}
-
-void VaultStore::ReadEncrypted(std::string& encrypted, EntryList& list) const {
-  SecretBytes plain = DecryptVault(AsBytes(encrypted), master_password_.view());
-  std::string().swap(encrypted);  // not needed any more: keep the peak memory down
-  ReadVaultStream(plain, list);
 }
 
 void VaultStore::RememberFailedLoad(const EntryList& list) {
@@ -183,10 +173,10 @@ void VaultStore::RememberFailedLoad(const EntryList& list) {
 BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts) {
   if (!prompts.AskYesNo(std::string(kAskOpenBackup))) return BackupResult::kDeclined;
   if (!fileio::Exists(backup_vault_file_)) return BackupResult::kNoBackup;
-  std::string encrypted;
-  if (!TryRead(backup_vault_file_, encrypted)) return BackupResult::kUnreadable;
+  SecretPages bytes;
+  if (!TryRead(backup_vault_file_, bytes)) return BackupResult::kUnreadable;
   try {
-    ReadEncrypted(encrypted, list);
+    DecryptAndRead(bytes, master_password_, list);
   } catch (const VaultStreamError& e) {
     RememberFailedLoad(list);
     prompts.ReportError(e.what());
