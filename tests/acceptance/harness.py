@@ -443,8 +443,12 @@ class App:
                            stdout=self._log, stderr=subprocess.STDOUT,
                            env=sandbox.environment(xvfb.display))
         self.started = time.monotonic()
-        self.acc = poll_until("the program's AT-SPI application", self._find_application,
-                              START_SECONDS)
+        try:
+            self.acc = poll_until("the program's AT-SPI application", self._find_application,
+                                  START_SECONDS)
+        except BaseException:
+            self.close()
+            raise
 
     def _find_application(self):
         self._check_alive()
@@ -538,9 +542,11 @@ class App:
             raise HarnessError("could not choose %r in %r" % (item, combo_name))
 
     def menu(self, button_name, item):
-        """Opens a menu with its button, then picks the item."""
-        self.press("push button", button_name)
-        press(self.find("menu item", item))
+        """Opens a menu with a click on its button and clicks the item, with
+        the mouse: a menu opened through AT-SPI's action does not always get
+        the pointer grab it needs once the window has seen real clicks."""
+        self.click(self.find("push button", button_name))
+        self.click(self.find("menu item", item))
 
     def boxes(self):
         out = []

@@ -13,6 +13,7 @@ import functools
 import os
 import sys
 import tempfile
+import types
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -59,20 +60,21 @@ class PivraCase(unittest.TestCase):
 
     def __init__(self, method_name="runTest"):
         super().__init__(method_name)
-        test = getattr(self, method_name, None)
+        test = getattr(type(self), method_name, None)
         if test is None:
             return
 
         @functools.wraps(test)
-        def test_with_evidence():
+        def test_with_evidence(case):
             try:
-                test()
+                test(case)
             except unittest.SkipTest:
                 raise
             except BaseException:
-                self._save_evidence()  # while the program is still on the screen
+                case._save_evidence()  # while the program is still on the screen
                 raise
-        setattr(self, method_name, test_with_evidence)
+        # A bound method, as unittest expects when it loads one test by name.
+        setattr(self, method_name, types.MethodType(test_with_evidence, self))
 
     def setUp(self):
         self.sandbox = harness.Sandbox(BIN_DIR)
@@ -278,8 +280,9 @@ class VaultTest(PivraCase):
         everything = ["Gmail", "Facebook", "Twitter", "Banco Ñandú", "Outlook"]
         self.wait_services(app, everything)
 
-        # "Todo" searches servicio to comentarios, ASCII letters in any case.
-        app.set_text("text", "Buscar", "GMail")
+        # "Todo" searches servicio to comentarios, ASCII letters in any case;
+        # typed key by key, the list follows each keystroke.
+        app.type_text(app.find("text", "Buscar"), "GMail")
         self.wait_services(app, ["Gmail", "Twitter", "Banco Ñandú"])
         self.assertEqual(self.count(app), "5")
         # A new choice empties the filter text; the next text searches only it.
@@ -289,17 +292,18 @@ class VaultTest(PivraCase):
         app.set_text("text", "Buscar", "gmail")
         self.wait_services(app, ["Gmail"])
 
-        # Select the rows shown, clear the filter, delete: only they go.
+        # "Seleccionar Todo" takes the rows shown; a row that a later filter
+        # hides stays selected and is deleted with the others.
         app.set_text("text", "Buscar", "o")
         self.wait_services(app, ["Facebook", "Banco Ñandú", "Outlook"])
         app.menu("Menú", "Seleccionar Todo")
-        app.press("push button", "Limpiar filtro")
-        self.wait_services(app, everything)
-        self.assertEqual(app.table("Entradas").selected_rows(), [1, 3, 4])
+        app.set_text("text", "Buscar", "ok")
+        self.wait_services(app, ["Facebook", "Outlook"])
         app.press("push button", "Eliminar")
         self.answer(app, "Are you sure you want to delete this items ?", "Sí")
         self.wait_count(app, "2")
-        self.wait_services(app, ["Gmail", "Twitter"])
+        self.wait_services(app, [])
+        # Rows hidden by the filter at closing are stored like the others.
         self.close_main_window(app)
         self.assertEqual(app.wait_exit(), 0)
 
