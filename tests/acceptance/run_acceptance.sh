@@ -13,7 +13,7 @@ bin_dir="$(cd "$1" && pwd)"
 shift
 [ $# -gt 0 ] || set -- test_acceptance
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-limit="${PIVRA_ACCEPTANCE_SECONDS:-900}"
+limit="${PIVRA_ACCEPTANCE_SECONDS:-600}"
 
 for tool in Xvfb xdotool dbus-run-session /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
