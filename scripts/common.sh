@@ -9,6 +9,7 @@ PIVRA_PACKAGES=(
   libgtk2.0-dev nettle-dev nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth
+  python3-pyatspi at-spi2-core libatk-adaptor libgail-common dbus xdotool
   clang libclang-rt-14-dev
   python3 python3-cryptography
 )
