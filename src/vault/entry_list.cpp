@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -24,6 +23,8 @@ char AsciiUpper(char c) {
   const auto u = static_cast<unsigned char>(c);
   return static_cast<char>(u - (static_cast<unsigned char>(u - 'a') < 26 ? 'a' - 'A' : 0));
 }
+
+constexpr std::size_t kNone = std::string_view::npos;
 
 // The searched fields of a filter choice, as a run [first, last) of the six.
 std::pair<int, int> SearchedFields(FilterField field) {
@@ -55,32 +56,23 @@ void EntryList::MoveSearchText(std::size_t from, std::size_t to, std::size_t len
     memmove(search_text_.data() + to, search_text_.data() + from, length);
 }
 
-std::size_t EntryList::SearchSpan::total() const {
-  std::size_t sum = 0;
-  for (uint32_t l : length) sum += l;
-  return sum;
-}
-
 std::size_t EntryList::Append(TData data, RowLayout layout, bool selected, bool hidden) {
-  SearchSpan span = MeasureSearchText(data);
-  span.start = search_text_.size();
-  search_text_.resize(span.start + span.total());
-  CopySearchText(data, span.start);
+  const std::size_t start = search_text_.size();
+  search_text_.resize(start + SearchTotalOf(data));
+  CopySearchText(data, start);
   try {
-    spans_.push_back(span);
+    spans_.push_back(SpanOf(data));
     rows_.push_back(Row{std::move(data), selected, hidden, layout});
   } catch (...) {
     if (spans_.size() > rows_.size()) spans_.pop_back();
-    search_text_.resize(span.start);  // wipes the copy just made
+    search_text_.resize(start);  // wipes the copy just made
     throw;
   }
   return rows_.size() - 1;
 }
 
 EntryList::Row& EntryList::AppendBlankRow() {
-  SearchSpan span;
-  span.start = search_text_.size();
-  spans_.push_back(span);
+  spans_.push_back(SearchSpan{});
   try {
     return rows_.emplace_back();
   } catch (...) {
@@ -91,11 +83,11 @@ EntryList::Row& EntryList::AppendBlankRow() {
 
 void EntryList::IndexLastRow() {
   try {
-    SearchSpan span = MeasureSearchText(rows_.back().data);
-    span.start = spans_.back().start;
-    search_text_.resize(span.start + span.total());
-    CopySearchText(rows_.back().data, span.start);
-    spans_.back() = span;
+    const TData& data = rows_.back().data;
+    const std::size_t start = search_text_.size();  // the row's copy is empty so far
+    search_text_.resize(start + SearchTotalOf(data));
+    CopySearchText(data, start);
+    spans_.back() = SpanOf(data);
   } catch (...) {
     DropLastRow();
     throw;
@@ -103,7 +95,7 @@ void EntryList::IndexLastRow() {
 }
 
 void EntryList::DropLastRow() noexcept {
-  search_text_.resize(spans_.back().start);  // shrinking never throws
+  search_text_.resize(search_text_.size() - SearchTotal(rows_.size() - 1));  // never throws
   spans_.pop_back();
   rows_.pop_back();
 }
@@ -112,10 +104,9 @@ void EntryList::DropLastRow() noexcept {
 // place and the rows after it move, keeping the buffer in row order.
 void EntryList::SetEntry(std::size_t i, TData data) {
   Row& row = rows_.at(i);
-  SearchSpan span = MeasureSearchText(data);
-  span.start = spans_[i].start;
-  const std::size_t old_end = span.start + spans_[i].total();
-  const std::size_t new_end = span.start + span.total();
+  const std::size_t start = SearchStart(i);
+  const std::size_t old_end = start + SearchTotal(i);
+  const std::size_t new_end = start + SearchTotalOf(data);
   const std::size_t size = search_text_.size();
   if (new_end > old_end) {
     search_text_.resize(size + (new_end - old_end));
@@ -124,10 +115,8 @@ void EntryList::SetEntry(std::size_t i, TData data) {
     MoveSearchText(old_end, new_end, size - old_end);
     search_text_.resize(size - (old_end - new_end));  // wipes the bytes left over
   }
-  CopySearchText(data, span.start);
-  spans_[i] = span;
-  for (std::size_t k = i + 1; k < spans_.size(); ++k)
-    spans_[k].start = spans_[k].start + new_end - old_end;
+  CopySearchText(data, start);
+  spans_[i] = SpanOf(data);
   row.data = std::move(data);
 }
 
@@ -160,10 +149,11 @@ void EntryList::ApplyFilter(FilterField field, std::string_view text) {
   std::vector<char, WipingAllocator<char>> upper(text.begin(), text.end());
   std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
   const std::string_view upper_text(upper.data(), upper.size());
-  std::size_t next_hit = std::string_view::npos;  // used by the scan over several fields
-  if (last - first > 1) next_hit = FindFrom(SearchText(), 0, upper_text);
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    rows_[i].hidden = !RowMatches(spans_[i], first, last, upper_text, next_hit);
+  if (last - first == 1) {
+    FilterOneField(first, upper_text);
+  } else {
+    FilterAllFields(upper_text);
+  }
 }
 
 std::size_t EntryList::VisibleCount() const {
@@ -199,15 +189,18 @@ std::size_t EntryList::DeleteSelected() {
   // linear in the size of the list however many rows go.
   std::size_t kept = 0;
   std::size_t text_end = 0;
+  std::size_t start = 0;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const std::size_t total = SearchTotal(i);
+    const std::size_t from = start;
+    start += total;
     if (rows_[i].selected) continue;
-    SearchSpan span = spans_[i];
-    const std::size_t total = span.total();
-    MoveSearchText(span.start, text_end, total);
-    span.start = text_end;
+    MoveSearchText(from, text_end, total);
     text_end += total;
-    if (kept != i) rows_[kept] = std::move(rows_[i]);
-    spans_[kept] = span;
+    if (kept != i) {
+      rows_[kept] = std::move(rows_[i]);
+      spans_[kept] = spans_[i];
+    }
     ++kept;
   }
   const std::size_t removed = rows_.size() - kept;
@@ -217,15 +210,37 @@ std::size_t EntryList::DeleteSelected() {
   return removed;
 }
 
-EntryList::SearchSpan EntryList::MeasureSearchText(const TData& d) {
+EntryList::SearchSpan EntryList::SpanOf(const TData& d) {
   SearchSpan span;
   for (int k = 0; k < kSearchFieldCount; ++k) {
     const std::size_t length = (d.*kSearchFields[k]).size();
-    if (length > std::numeric_limits<uint32_t>::max())
-      throw std::length_error("entry text too long to search");
-    span.length[k] = static_cast<uint32_t>(length);
+    span.length[k] = static_cast<uint8_t>(std::min<std::size_t>(length, SearchSpan::kLongText));
   }
   return span;
+}
+
+std::size_t EntryList::SearchTotalOf(const TData& d) {
+  std::size_t total = 0;
+  for (const auto field : kSearchFields) total += (d.*field).size();
+  return total;
+}
+
+std::size_t EntryList::SearchLength(std::size_t i, int k) const {
+  const uint8_t length = spans_[i].length[k];
+  return length != SearchSpan::kLongText ? length : (rows_[i].data.*kSearchFields[k]).size();
+}
+
+std::size_t EntryList::SearchTotal(std::size_t i) const {
+  std::size_t total = 0;
+  for (int k = 0; k < kSearchFieldCount; ++k) total += SearchLength(i, k);
+  return total;
+}
+
+// Where row i's copy starts: after every earlier row's.
+std::size_t EntryList::SearchStart(std::size_t i) const {
+  std::size_t start = 0;
+  for (std::size_t r = 0; r < i; ++r) start += SearchTotal(r);
+  return start;
 }
 
 void EntryList::CopySearchText(const TData& d, std::size_t at) {
@@ -235,25 +250,45 @@ void EntryList::CopySearchText(const TData& d, std::size_t at) {
   }
 }
 
-// For "Todo" the six fields are most of the buffer, so the pass scans the
-// buffer once, forwards: `next_hit` is the first occurrence at or after some
-// point no later than this row's fields (npos when none is left), carried from
-// row to row. For one field, only that field's bytes are searched.
-bool EntryList::RowMatches(const SearchSpan& span, int first, int last, std::string_view upper_text,
-                           std::size_t& next_hit) const {
+// One field: only that field's bytes of each row are searched.
+void EntryList::FilterOneField(int k, std::string_view needle) {
   const std::string_view all = SearchText();
-  std::size_t field_begin = span.start;
-  for (int k = 0; k < first; ++k) field_begin += span.length[k];
-  if (last - first == 1)
-    return all.substr(field_begin, span.length[first]).find(upper_text) != std::string_view::npos;
+  std::size_t row_start = 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    std::size_t field_begin = row_start;
+    for (int f = 0; f < k; ++f) field_begin += SearchLength(i, f);
+    rows_[i].hidden = all.substr(field_begin, SearchLength(i, k)).find(needle) == kNone;
+    row_start += SearchTotal(i);
+  }
+}
 
-  for (int k = first; k < last; ++k) {
-    const std::size_t field_end = field_begin + span.length[k];
-    if (next_hit != std::string_view::npos && next_hit < field_begin)
-      next_hit = FindFrom(all, field_begin, upper_text);
-    if (next_hit == std::string_view::npos) return false;  // none left anywhere
-    // A hit that runs past the field's end runs into the next field: no match here.
-    if (next_hit + upper_text.size() <= field_end) return true;
+// "Todo": the six fields are most of the buffer, so the pass scans it once,
+// forwards. `hit` is the first occurrence at or after some point no later
+// than the start of the row being looked at (kNone when none is left), so a
+// row that ends before it cannot match: one comparison settles most rows.
+void EntryList::FilterAllFields(std::string_view needle) {
+  const std::string_view all = SearchText();
+  std::size_t hit = FindFrom(all, 0, needle);
+  std::size_t row_start = 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    // Rows are far apart in memory and every one is written: ask for them early.
+    if (i + 16 < rows_.size()) __builtin_prefetch(&rows_[i + 16].hidden, 1);
+    const std::size_t row_end = row_start + SearchTotal(i);
+    rows_[i].hidden = hit >= row_end || !FieldHoldsHit(i, row_start, all, needle, hit);
+    row_start = row_end;
+  }
+}
+
+// Whether one of row i's fields holds an occurrence, moving `hit` on as
+// needed. A hit that runs past its field's end runs into the next field, so
+// it is no match there.
+bool EntryList::FieldHoldsHit(std::size_t i, std::size_t field_begin, std::string_view all,
+                              std::string_view needle, std::size_t& hit) const {
+  for (int k = 0; k < kSearchFieldCount; ++k) {
+    const std::size_t field_end = field_begin + SearchLength(i, k);
+    if (hit < field_begin) hit = FindFrom(all, field_begin, needle);
+    if (hit == kNone) return false;  // none left anywhere
+    if (hit + needle.size() <= field_end) return true;
     field_begin = field_end;
   }
   return false;

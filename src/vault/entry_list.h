@@ -79,12 +79,14 @@ class EntryList {
   std::size_t DeleteSelected();
 
  private:
-  // Where a row's searchable texts sit in search_text_: servicio, usuario,
-  // email, password, creado and comentarios, ASCII-upper-cased, back to back.
+  // The lengths of a row's searchable texts in search_text_: servicio,
+  // usuario, email, password, creado and comentarios, ASCII-upper-cased, back
+  // to back, each row's right after the previous row's. One byte a length
+  // keeps this small next to the rows; a text of kLongText bytes or more has
+  // its length read from the row itself.
   struct SearchSpan {
-    std::size_t start = 0;
-    uint32_t length[6] = {};
-    std::size_t total() const;
+    static constexpr uint8_t kLongText = 255;
+    uint8_t length[6] = {};
   };
 
   // The vault stream reader fills rows where they lie, so that loading moves
@@ -96,12 +98,18 @@ class EntryList {
   void IndexLastRow();
   void DropLastRow() noexcept;
 
-  static SearchSpan MeasureSearchText(const TData& d);
+  static SearchSpan SpanOf(const TData& d);
+  static std::size_t SearchTotalOf(const TData& d);
+  std::size_t SearchLength(std::size_t i, int k) const;
+  std::size_t SearchTotal(std::size_t i) const;
+  std::size_t SearchStart(std::size_t i) const;
   std::string_view SearchText() const;
   void MoveSearchText(std::size_t from, std::size_t to, std::size_t length);
   void CopySearchText(const TData& d, std::size_t at);
-  bool RowMatches(const SearchSpan& span, int first, int last, std::string_view upper_text,
-                  std::size_t& next_hit) const;
+  void FilterOneField(int k, std::string_view needle);
+  void FilterAllFields(std::string_view needle);
+  bool FieldHoldsHit(std::size_t i, std::size_t field_begin, std::string_view all,
+                     std::string_view needle, std::size_t& hit) const;
 
   std::vector<Row> rows_;
   std::vector<SearchSpan> spans_;  // one per row, same order

@@ -115,8 +115,10 @@ TEST(EntryListFilter, ShowsTheRowsWhoseChosenFieldsHoldTheText) {
 }
 
 // Many short rows over a tiny alphabet give hits everywhere, across field
-// borders, in empty fields and between rows; the plain per-field search of
-// the reference must agree with the list on every row.
+// borders, in empty fields and between rows; now and then a text runs to
+// about 255 bytes, where the list stops keeping its length itself. After
+// edits and deletes, the plain per-field search of the reference must agree
+// with the list on every row.
 TEST(EntryListFilter, AgreesWithAPlainSearchOnRandomRows) {
   std::mt19937 random(12345);
   const std::string alphabet[] = {"a", "A", "b", "B", "\xC3\xA9", "\xC3\x89", "\n"};
@@ -124,6 +126,10 @@ TEST(EntryListFilter, AgreesWithAPlainSearchOnRandomRows) {
     std::string s;
     for (int n = static_cast<int>(random() % (max_pieces + 1)); n > 0; --n)
       s += alphabet[random() % std::size(alphabet)];
+    if (random() % 12 == 0) {
+      const std::size_t target = 250 + random() % 10;
+      while (s.size() < target) s += alphabet[random() % std::size(alphabet)];
+    }
     return s;
   };
   auto upper = [](std::string s) {
@@ -142,6 +148,13 @@ TEST(EntryListFilter, AgreesWithAPlainSearchOnRandomRows) {
     rows[i] = Entry(text(5), text(1), "", text(2), "", text(6));
     list.SetEntry(i, rows[i]);
   }
+  for (int i = 399; i >= 0; --i) {  // and some deletes
+    if (i % 11 != 3) continue;
+    list.SetSelected(static_cast<std::size_t>(i), true);
+    rows.erase(rows.begin() + i);
+  }
+  list.DeleteSelected();
+  ASSERT_EQ(list.size(), rows.size());
   for (int round = 0; round < 300; ++round) {
     const std::string needle = text(3);
     if (needle.empty()) continue;
