@@ -24,6 +24,32 @@ char AsciiUpper(char c) {
   return static_cast<char>(u - (static_cast<unsigned char>(u - 'a') < 26 ? 'a' - 'A' : 0));
 }
 
+// AsciiUpper on eight bytes at once. A byte's top bit marks it: set when its
+// low seven bits are 'a' or above, cleared when above 'z' or when the byte
+// itself has its top bit set (not ASCII); the mark moved down to 0x20 turns
+// the letter into its capital.
+uint64_t AsciiUpper8(uint64_t x) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kTops = 0x8080808080808080;
+  const uint64_t low7 = x & ~kTops;
+  const uint64_t from_a = low7 + (0x80 - 'a') * kOnes;
+  const uint64_t above_z = low7 + (0x80 - 'z' - 1) * kOnes;
+  const uint64_t is_lower = from_a & ~above_z & ~x & kTops;
+  return x ^ (is_lower >> 2);
+}
+
+// Copies `n` bytes ASCII-upper-cased, eight at a time while eight are left.
+unsigned char* CopyUpper(const char* in, std::size_t n, unsigned char* out) {
+  for (; n >= 8; n -= 8, in += 8, out += 8) {
+    uint64_t word;
+    memcpy(&word, in, 8);
+    word = AsciiUpper8(word);
+    memcpy(out, &word, 8);
+  }
+  for (; n > 0; --n) *out++ = static_cast<unsigned char>(AsciiUpper(*in++));
+  return out;
+}
+
 constexpr std::size_t kNone = std::string_view::npos;
 
 // The searched fields of a filter choice, as a run [first, last) of the six.
@@ -246,7 +272,8 @@ std::size_t EntryList::SearchStart(std::size_t i) const {
 void EntryList::CopySearchText(const TData& d, std::size_t at) {
   unsigned char* out = search_text_.data() + at;
   for (const auto field : kSearchFields) {
-    for (const char c : d.*field) *out++ = static_cast<unsigned char>(AsciiUpper(c));
+    const std::string& text = d.*field;
+    out = CopyUpper(text.data(), text.size(), out);
   }
 }
 

@@ -170,6 +170,23 @@ TEST(EntryListFilter, AgreesWithAPlainSearchOnRandomRows) {
   }
 }
 
+// Every byte value, in runs long enough for the copy's eight-at-a-time path
+// and a byte more: a run matches the same run of any byte that has its ASCII
+// capital, and nothing else (accented and other non-ASCII bytes stay exact).
+TEST(EntryListFilter, OnlyAsciiLettersMatchTheirOtherCase) {
+  auto upper = [](int b) { return 'a' <= b && b <= 'z' ? b - 32 : b; };
+  EntryList list;
+  for (int b = 0; b < 256; ++b)
+    list.Append(Entry(std::string(9, static_cast<char>(b)), "", "", "", "", ""));
+  for (int c = 0; c < 256; ++c) {
+    list.ApplyFilter(FilterField::kServicio, std::string(9, static_cast<char>(c)));
+    std::vector<std::size_t> expected;
+    for (int b = 0; b < 256; ++b)
+      if (upper(b) == upper(c)) expected.push_back(static_cast<std::size_t>(b));
+    ASSERT_EQ(Visible(list), expected) << "byte " << c;
+  }
+}
+
 TEST(EntryListFilter, LeavesSelectionCountAndOrderAlone) {
   EntryList list = Fixture();
   list.SetSelected(1, true);
