@@ -38,16 +38,15 @@ uint64_t AsciiUpper8(uint64_t x) {
   return x ^ (is_lower >> 2);
 }
 
-// Copies `n` bytes ASCII-upper-cased, eight at a time while eight are left.
-unsigned char* CopyUpper(const char* in, std::size_t n, unsigned char* out) {
-  for (; n >= 8; n -= 8, in += 8, out += 8) {
+// ASCII-upper-cases `n` bytes where they lie, eight at a time while eight are left.
+void UpperInPlace(unsigned char* p, std::size_t n) {
+  for (; n >= 8; n -= 8, p += 8) {
     uint64_t word;
-    memcpy(&word, in, 8);
+    memcpy(&word, p, 8);
     word = AsciiUpper8(word);
-    memcpy(out, &word, 8);
+    memcpy(p, &word, 8);
   }
-  for (; n > 0; --n) *out++ = static_cast<unsigned char>(AsciiUpper(*in++));
-  return out;
+  for (; n > 0; --n, ++p) *p = static_cast<unsigned char>(AsciiUpper(static_cast<char>(*p)));
 }
 
 constexpr std::size_t kNone = std::string_view::npos;
@@ -270,11 +269,15 @@ std::size_t EntryList::SearchStart(std::size_t i) const {
 }
 
 void EntryList::CopySearchText(const TData& d, std::size_t at) {
-  unsigned char* out = search_text_.data() + at;
+  // The row's texts are copied first, then upper-cased in one run.
+  unsigned char* const begin = search_text_.data() + at;
+  unsigned char* out = begin;
   for (const auto field : kSearchFields) {
     const std::string& text = d.*field;
-    out = CopyUpper(text.data(), text.size(), out);
+    if (!text.empty()) memcpy(out, text.data(), text.size());
+    out += text.size();
   }
+  UpperInPlace(begin, static_cast<std::size_t>(out - begin));
 }
 
 // One field: only that field's bytes of each row are searched.
