@@ -199,15 +199,16 @@ void BM_Open(benchmark::State& state) {
   }
 }
 
-// Stream, encrypt and write atomically: the vault part of closing.
+// Stream, encrypt in place and write atomically: the vault part of closing,
+// done the way the store does it.
 void BM_Save(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const EntryList& list = *g_fixture->lists.at(rows);
   const std::string path = Paths(g_fixture->folder).vault_file(UserFor(rows)) + ".save";
   for (auto _ : state) {
-    const pivra::SecretBytes stream = pivra::WriteVaultStream(list);
-    const pivra::SecretBytes encrypted = pivra::EncryptVault(stream, kPassword);
-    pivra::fileio::WriteFileAtomic(path, encrypted.data(), encrypted.size());
+    pivra::SecretBytes bytes = pivra::WriteVaultStream(list);
+    pivra::EncryptVaultInPlace(bytes, kPassword);
+    pivra::fileio::WriteFileAtomic(path, bytes.data(), bytes.size());
   }
 }
 

@@ -60,6 +60,10 @@ SecretBytes DecryptVault(std::span<const unsigned char> encrypted, std::string_v
   return ApplyKeystream(encrypted, password);
 }
 
+void EncryptVaultInPlace(std::span<unsigned char> bytes, std::string_view password) {
+  ApplyKeystream(bytes.data(), bytes.data(), bytes.size(), password);
+}
+
 void DecryptVaultInPlace(std::span<unsigned char> bytes, std::string_view password) {
   ApplyKeystream(bytes.data(), bytes.data(), bytes.size(), password);
 }

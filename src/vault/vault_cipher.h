@@ -12,7 +12,8 @@ namespace pivra {
 
 SecretBytes EncryptVault(std::span<const unsigned char> plain, std::string_view password);
 SecretBytes DecryptVault(std::span<const unsigned char> encrypted, std::string_view password);
-// The same transform over the bytes where they lie: one buffer instead of two.
+// The same transforms over the bytes where they lie: one buffer instead of two.
+void EncryptVaultInPlace(std::span<unsigned char> bytes, std::string_view password);
 void DecryptVaultInPlace(std::span<unsigned char> bytes, std::string_view password);
 
 }  // namespace pivra

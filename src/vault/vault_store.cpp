@@ -200,10 +200,11 @@ SaveResult VaultStore::SaveVault(const EntryList& list, VaultPrompts& prompts) {
 }
 
 SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPrompts& prompts) {
+  // The stream is encrypted where it lies: one buffer, and no plaintext copy.
   SecretBytes encrypted;
   try {
-    const SecretBytes stream = WriteVaultStream(list);
-    encrypted = EncryptVault(stream, master_password_.view());
+    encrypted = WriteVaultStream(list);
+    EncryptVaultInPlace(encrypted, master_password_.view());
   } catch (const std::length_error& e) {
     // An entry too large for the format's 32-bit sizes: nothing is written.
     prompts.ReportError(e.what());

@@ -63,7 +63,7 @@ TEST(VaultCipher, EncryptsWholeVaultStreamsAsTheScriptDoes) {
   }
 }
 
-// The in-place transform, the one the open path uses, gives the script's
+// The in-place transforms, the ones opening and saving use, give the script's
 // answers too, at every length (chunk edges included) and for whole vaults.
 TEST(VaultCipher, InPlaceMatchesIndependentVectors) {
   CipherVectors vectors;
@@ -71,7 +71,7 @@ TEST(VaultCipher, InPlaceMatchesIndependentVectors) {
     SCOPED_TRACE("length " + std::to_string(v.length));
     const std::vector<unsigned char> plain = PatternPlaintext(v.length);
     SecretBytes bytes(plain.begin(), plain.end());
-    DecryptVaultInPlace(bytes, v.password);
+    EncryptVaultInPlace(bytes, v.password);
     EXPECT_EQ(Sha256Hex(bytes), v.sha256_hex);
     const std::size_t edge = std::min<std::size_t>(32, v.length);
     EXPECT_EQ(ToHex(bytes.data(), edge), v.first_hex);
@@ -81,8 +81,12 @@ TEST(VaultCipher, InPlaceMatchesIndependentVectors) {
   for (const char* name : {"empty", "two_rows", "backup_rows"}) {
     SCOPED_TRACE(name);
     const test::VaultVector& v = vectors.vault(name);
-    std::string bytes = v.cipher;
-    DecryptVaultInPlace({reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()}, v.password);
+    std::string bytes = v.plain;
+    const std::span<unsigned char> span(reinterpret_cast<unsigned char*>(bytes.data()),
+                                        bytes.size());
+    EncryptVaultInPlace(span, v.password);
+    EXPECT_EQ(bytes, v.cipher);
+    DecryptVaultInPlace(span, v.password);
     EXPECT_EQ(bytes, v.plain);
   }
 }
