@@ -1,0 +1,106 @@
+// Stores a user's vault exactly as the main window does (OpenVault at the
+// first activation, SaveVault at closing), so that the crash tests can kill a
+// real store at any moment without a window. Between the two it toggles a
+// trailing "*" on every entry's comments, which makes the stored list differ
+// from the loaded one in every row: the two lists are the "old" and the "new"
+// vault the tests expect to find on disk.
+//
+//   pivra_crash_store_driver <executable folder ending in "/"> <user>
+//
+// The master password is read from the first line of standard input. Progress
+// goes to standard output, one line each: "opened <rows>", "storing" (just
+// before SaveVault), "stored <microseconds>". Exit status: 0 stored, 2 bad use,
+// 3 the store reported an error, 4 the vault could not be opened.
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "accounts/paths.h"
+#include "common/secret.h"
+#include "vault/entry_list.h"
+#include "vault/vault_store.h"
+
+namespace {
+
+// No one to answer: every question is No, every report goes to stderr.
+class DriverPrompts : public pivra::VaultPrompts {
+ public:
+  bool AskYesNo(const std::string& question) override {
+    std::cerr << "question: " << question << '\n';
+    ++reports;
+    return false;
+  }
+  void ReportError(const std::string& message) override {
+    std::cerr << "error: " << message << '\n';
+    ++reports;
+  }
+  void Warn(const std::string& message) override {
+    std::cerr << "warning: " << message << '\n';
+    ++reports;
+  }
+  int reports = 0;
+};
+
+void Say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// Builds the toggled list afresh: editing rows in place moves the list's
+// search text each time, far too slow for tens of thousands of rows.
+void ToggleCommentMarks(pivra::EntryList& list) {
+  pivra::EntryList toggled;
+  toggled.Reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const pivra::EntryList::Row& row = list.row(i);
+    pivra::TData data = row.data;
+    std::string& comments = data.comentarios;
+    if (!comments.empty() && comments.back() == '*') {
+      comments.pop_back();
+    } else {
+      comments.push_back('*');
+    }
+    toggled.Append(std::move(data), row.layout, row.selected, row.hidden);
+  }
+  list = std::move(toggled);
+}
+
+int Run(const std::string& exe_folder, const std::string& user) {
+  std::string typed;
+  std::getline(std::cin, typed);
+  pivra::VaultStore store(pivra::Paths(exe_folder), user, typed);
+  pivra::WipeString(typed);
+
+  DriverPrompts prompts;
+  pivra::EntryList list;
+  if (store.OpenVault(list, prompts) != pivra::OpenResult::kLoaded || prompts.reports != 0) {
+    return 4;
+  }
+  Say("opened " + std::to_string(list.size()));
+  ToggleCommentMarks(list);
+
+  Say("storing");
+  const auto start = std::chrono::steady_clock::now();
+  const pivra::SaveResult result = store.SaveVault(list, prompts);
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (result != pivra::SaveResult::kEndProgram || prompts.reports != 0) return 3;
+  Say("stored " +
+      std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: " << argv[0] << " <executable folder/> <user>  (password on stdin)\n";
+    return 2;
+  }
+  try {
+    return Run(argv[1], argv[2]);
+  } catch (const std::exception& e) {
+    std::cerr << "unexpected: " << e.what() << '\n';
+    return 5;
+  }
+}
