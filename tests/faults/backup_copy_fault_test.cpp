@@ -1,0 +1,86 @@
+// A backup copy that cannot be written while the vault can: the one write of
+// the program that the black-box runs cannot fail alone with an old backup in
+// place, so it is failed here with the write-fault hook.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "accounts/paths.h"
+#include "common/file_io.h"
+#include "support/temp_dir.h"
+#include "unit/cipher_vectors.h"
+#include "vault/entry_list.h"
+#include "vault/vault_store.h"
+
+namespace pivra {
+namespace {
+
+using test::ReadTestFile;
+using test::TempDir;
+using test::WriteTestFile;
+
+class RecordingPrompts : public VaultPrompts {
+ public:
+  bool AskYesNo(const std::string& question) override {
+    shown.push_back(question);
+    return false;
+  }
+  void ReportError(const std::string& message) override { shown.push_back(message); }
+  void Warn(const std::string& message) override { shown.push_back(message); }
+  std::vector<std::string> shown;
+};
+
+int NoSpaceForTheBackup(const std::string& target, std::size_t) {
+  return target.ends_with("/bak/vst.datc") ? ENOSPC : 0;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  return names;
+}
+
+// A replaced file is a new file: the writer renames a fresh one over it.
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(BackupCopyFault, AFailedCopyIsSilentAndLeavesTheOldBackupWhole) {
+  const test::CipherVectors vectors;
+  const test::VaultVector& two_rows = vectors.vault("two_rows");
+  TempDir dir;
+  const Paths paths(dir.path());
+  fileio::MakeDirectories(paths.backup_folder("ana"));
+  WriteTestFile(paths.vault_file("ana"), two_rows.cipher);
+  const std::string old_backup = "the backup copy of an earlier store";
+  WriteTestFile(paths.backup_vault_file("ana"), old_backup);
+
+  const ino_t vault_inode = InodeOf(paths.vault_file("ana"));
+
+  VaultStore store(paths, "ana", two_rows.password);
+  EntryList list;
+  RecordingPrompts prompts;
+  ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
+  fileio::SetWriteFaultHookForTesting(&NoSpaceForTheBackup);
+  const SaveResult saved = store.SaveVault(list, prompts);
+  fileio::SetWriteFaultHookForTesting(nullptr);
+
+  EXPECT_EQ(saved, SaveResult::kEndProgram);
+  EXPECT_TRUE(prompts.shown.empty());
+  // The vault was stored (the same two rows, so the same bytes) ...
+  EXPECT_EQ(ReadTestFile(paths.vault_file("ana")), two_rows.cipher);
+  EXPECT_NE(InodeOf(paths.vault_file("ana")), vault_inode);
+  // ... and the old backup copy is whole, with no temporary beside it.
+  EXPECT_EQ(ReadTestFile(paths.backup_vault_file("ana")), old_backup);
+  EXPECT_EQ(Names(paths.backup_folder("ana")), std::vector<std::string>{"vst.datc"});
+}
+
+}  // namespace
+}  // namespace pivra
