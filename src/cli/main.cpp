@@ -1,26 +1,14 @@
 // pivra-cli: check, export and import a Pivra vault from the command line.
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <iostream>
 #include <stdexcept>
 
 #include "accounts/paths.h"
 #include "cli/cli_args.h"
 #include "cli/commands.h"
-
-namespace {
-
-// Decrypted vaults pass through memory: never leave them in a core file.
-void ForbidCoreDumps() {
-  rlimit none{0, 0};
-  ::setrlimit(RLIMIT_CORE, &none);
-  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-}
-
-}  // namespace
+#include "common/process_guard.h"
 
 int main(int argc, char** argv) {
-  ForbidCoreDumps();
+  pivra::HardenProcess();
   pivra::cli::CliArgs args;
   try {
     args = pivra::cli::ParseArgs(std::vector<std::string>(argv + 1, argv + argc));

@@ -3,10 +3,11 @@
 #include <gtk/gtk.h>
 
 #include "accounts/paths.h"
+#include "common/process_guard.h"
 #include "ui/startup.h"
 
 int main(int argc, char** argv) {
-  pivra::DisableCoreDumps();
+  pivra::HardenProcess();
   gtk_init(&argc, &argv);
   return pivra::RunPivra(pivra::ExecutableFolder());
 }

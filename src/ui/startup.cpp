@@ -1,8 +1,5 @@
 #include "ui/startup.h"
 
-#include <sys/prctl.h>
-#include <sys/resource.h>
-
 #include <memory>
 
 #include "ui/app_state.h"
@@ -23,12 +20,6 @@ struct StartupWindows {
 StartupWindows windows;
 
 }  // namespace
-
-void DisableCoreDumps() {
-  const rlimit none{0, 0};
-  ::setrlimit(RLIMIT_CORE, &none);
-  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-}
 
 void CreateWindows() {
   windows.login = std::make_unique<TForm1>();
