@@ -1,19 +1,22 @@
 #include "common/file_io.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace pivra::fileio {
 namespace {
 
 WriteFaultHook g_write_fault_hook = nullptr;
 
-[[noreturn]] void Fail(int code, const std::string& path) { throw FileError(code, path); }
+[[noreturn]] void Fail(int code, const std::string& path) {
+  throw FileError(code, path);
+}
 
 // Closes a descriptor when it leaves scope, unless released.
 class Fd {
@@ -25,6 +28,11 @@ class Fd {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now and reports the error close() gave, if any.
   int Close() {
     int rc = ::close(fd_);
@@ -68,42 +76,67 @@ mode_t ModeFor(const std::string& path, mode_t fallback) {
   return fallback;
 }
 
+// Opens a regular file for reading and gives its size. Anything else is
+// refused before a read can block: a FIFO put where a data file belongs would
+// otherwise hang the program waiting for a writer.
+int OpenRegularFile(const std::string& path, std::size_t& size) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) Fail(errno, path);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) Fail(errno, path);
+  if (S_ISDIR(st.st_mode)) Fail(EISDIR, path);
+  if (!S_ISREG(st.st_mode)) Fail(EINVAL, path);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(errno, path);
+  size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  return fd.Release();
+}
+
+// The hidden name a replacement is written under: ".<name>.tmp-XXXXXX".
+std::string TempPrefix(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  return "." + path.substr(folder.size()) + ".tmp-";
+}
+
+// Temporary files that a store cut short by a crash or a kill left beside the
+// target. Each is a whole copy of an earlier content (for a vault, encrypted
+// entries), so they are removed before the next replacement.
+void RemoveLeftoverTemps(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const std::string prefix = TempPrefix(path);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+      ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 FileError::FileError(int code, std::string path)
     : std::runtime_error(std::strerror(code)), code_(code), path_(std::move(path)) {}
 
-void SetWriteFaultHookForTesting(WriteFaultHook hook) noexcept { g_write_fault_hook = hook; }
+void SetWriteFaultHookForTesting(WriteFaultHook hook) noexcept {
+  g_write_fault_hook = hook;
+}
 
 std::string ReadFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) Fail(errno, path);
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) Fail(errno, path);
-  if (S_ISDIR(st.st_mode)) Fail(EISDIR, path);
   std::string out;
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t r = ::read(fd.get(), buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno, path);
-    }
-    if (r == 0) break;
-    out.append(buf, static_cast<std::size_t>(r));
-  }
+  ReadFileInto(path, [&out](std::size_t size) {
+    out.resize(size);
+    return reinterpret_cast<unsigned char*>(out.data());
+  });
   return out;
 }
 
 std::size_t ReadFileInto(const std::string& path,
                          const std::function<unsigned char*(std::size_t)>& buffer_for) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) Fail(errno, path);
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) Fail(errno, path);
-  if (S_ISDIR(st.st_mode)) Fail(EISDIR, path);
-  const std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  std::size_t size = 0;
+  Fd fd(OpenRegularFile(path, size));
   unsigned char* out = buffer_for(size);
   std::size_t done = 0;
   while (done < size) {
@@ -132,8 +165,9 @@ void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode
 
 void WriteFileAtomic(const std::string& path, const void* data, std::size_t size, mode_t mode) {
   const std::string folder = FolderOf(path);
+  RemoveLeftoverTemps(path);
   // A fixed-shape name beside the target: hidden, and recognisably ours.
-  std::string tmp = folder + "." + path.substr(folder.size()) + ".tmp-XXXXXX";
+  std::string tmp = folder + TempPrefix(path) + "XXXXXX";
   Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
   if (fd.get() < 0) Fail(errno, path);
   auto fail = [&](int err) {
@@ -163,7 +197,9 @@ bool IsDirectory(const std::string& path) noexcept {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) noexcept {
+  return ::unlink(path.c_str()) == 0;
+}
 
 void MakeDirectory(const std::string& path, mode_t mode) {
   if (::mkdir(path.c_str(), mode) != 0) Fail(errno, path);
@@ -171,7 +207,7 @@ void MakeDirectory(const std::string& path, mode_t mode) {
 
 void MakeDirectories(const std::string& path, mode_t mode) {
   if (path.empty() || IsDirectory(path)) return;
-  for (std::size_t pos = path.find('/', 1); ; pos = path.find('/', pos + 1)) {
+  for (std::size_t pos = path.find('/', 1);; pos = path.find('/', pos + 1)) {
     std::string prefix = path.substr(0, pos);
     if (!prefix.empty() && ::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) {
       Fail(errno, prefix);

@@ -1,11 +1,11 @@
 #include "common/file_io.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <dirent.h>
-#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -20,7 +20,8 @@ using test::WriteTestFile;
 int CountEntries(const std::string& folder) {
   int n = 0;
   DIR* d = ::opendir(folder.c_str());
-  while (dirent* e = ::readdir(d)) n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+  while (dirent* e = ::readdir(d))
+    n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
   ::closedir(d);
   return n;
 }
@@ -50,7 +51,9 @@ TEST(FileIo, ReplacementKeepsExistingPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-int FailAfterFirstChunk(const std::string&, std::size_t offset) { return offset > 0 ? ENOSPC : 0; }
+int FailAfterFirstChunk(const std::string&, std::size_t offset) {
+  return offset > 0 ? ENOSPC : 0;
+}
 
 TEST(FileIo, WriteFailingPartWayLeavesOldContentAndNoTemporary) {
   TempDir dir;
@@ -153,6 +156,35 @@ TEST(FileIo, ReadIntoSeesAFileThatChangesWhileItIsRead) {
   }
   // The same for a file whose size the system gives as 0 but that has bytes.
   EXPECT_THROW(ReadInto("/proc/self/status", sizes), FileError);
+}
+
+TEST(FileIo, AFifoIsRefusedWithoutWaitingForAWriter) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "vst.datc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    ReadFile(fifo);
+    ADD_FAILURE() << "a FIFO must not be read";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.code(), EINVAL);
+  }
+}
+
+TEST(FileIo, ReplacementRemovesTemporariesThatAKilledWriteLeft) {
+  TempDir dir;
+  const std::string file = dir.path() + "vst.datc";
+  // Names as a write cut short leaves them, and look-alikes that are not ours.
+  for (const char* name : {".vst.datc.tmp-k1LLed", ".vst.datc.tmp-Ab3xYz", ".vst.datc.tmp-short",
+                           ".other.tmp-k1LLed", "vst.datc.tmp-k1LLed"}) {
+    WriteTestFile(dir.path() + name, "stale");
+  }
+  WriteFileAtomic(file, "new");
+  EXPECT_EQ(ReadTestFile(file), "new");
+  EXPECT_FALSE(Exists(dir.path() + ".vst.datc.tmp-k1LLed"));
+  EXPECT_FALSE(Exists(dir.path() + ".vst.datc.tmp-Ab3xYz"));
+  EXPECT_TRUE(Exists(dir.path() + ".vst.datc.tmp-short"));
+  EXPECT_TRUE(Exists(dir.path() + ".other.tmp-k1LLed"));
+  EXPECT_TRUE(Exists(dir.path() + "vst.datc.tmp-k1LLed"));
 }
 
 TEST(FileIo, FoldersExistenceAndDeletion) {
