@@ -102,7 +102,6 @@ class VaultStore {
   };
 
   bool LoadVaultFiles(EntryList& list);
-  void ReadEncrypted(std::string& encrypted, EntryList& list) const;
   void RememberFailedLoad(const EntryList& list);
   SaveResult StoreVault(const EntryList& list, StoreMode mode, VaultPrompts& prompts);
   SaveResult SaveAfterFailedLoad(const EntryList& list, VaultPrompts& prompts);
