@@ -136,8 +136,12 @@ TEST_F(LoginWindowTest, TheRightPasswordHandsOverToAModalMainWindow) {
     EXPECT_TRUE(gtk_window_get_modal(Form2->gtk_window()));
     EXPECT_EQ(gtk_window_get_transient_for(Form2->gtk_window()), Form1->gtk_window());
     EXPECT_FALSE(Form1->Visible());
-    EXPECT_TRUE(first_activation && !opened_from_backup && comments_follow_focus &&
-                details_collapsed);
+    // The creation reset the flags; the first activation has since loaded
+    // the (absent, so empty) vault, which shows the count and clears
+    // first_activation. Without the reset it would not have loaded at all.
+    EXPECT_TRUE(WaitUntil([] { return !first_activation; }));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(Form2->StaticText1_label)), "0");
+    EXPECT_TRUE(!opened_from_backup && comments_follow_focus && details_collapsed);
     EXPECT_EQ(login_user, "beto");
     EXPECT_EQ(master_password.view(), "dos");
     const std::string user = dir_.path() + "Pivra_config/users/beto/";
