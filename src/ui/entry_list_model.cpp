@@ -162,6 +162,18 @@ void RebuildEntryListModel(GtkTreeModel* model) {
   }
 }
 
+bool ShowsListAsIs(GtkTreeModel* model) {
+  const ModelState& state = State(model);
+  const EntryList& list = *state.list;
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list.row(i).hidden) continue;
+    if (position == state.visible.size() || state.visible[position] != i) return false;
+    ++position;
+  }
+  return position == state.visible.size();
+}
+
 void AppendEntryListModelRow(GtkTreeModel* model) {
   ModelState& state = State(model);
   state.visible.push_back(static_cast<std::uint32_t>(state.list->size() - 1));

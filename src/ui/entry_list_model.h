@@ -24,6 +24,10 @@ GtkTreeModel* NewEntryListModel(const EntryList& list);
 // be detached first (gtk_tree_view_set_model(view, NULL)).
 void RebuildEntryListModel(GtkTreeModel* model);
 
+// True when the model already shows exactly the rows that the list's hidden
+// flags leave (a filter keystroke that changed nothing needs no rebuild).
+bool ShowsListAsIs(GtkTreeModel* model);
+
 // One row appended at the end of the list and shown: tells the views.
 void AppendEntryListModelRow(GtkTreeModel* model);
 // A row's record changed: tells the views to redraw it (if shown).

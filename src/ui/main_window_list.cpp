@@ -210,19 +210,21 @@ void TForm2::RebuildListView() {
   if (cursor) {
     if (const std::optional<std::size_t> position = ui::VisiblePositionOf(model_, *cursor)) {
       GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(*position), -1);
+      // Setting the cursor selects its row; the entry list says whether it stays.
       gtk_tree_view_set_cursor(GTK_TREE_VIEW(VST), path, nullptr, FALSE);
+      if (!entries_.row(*cursor).selected) gtk_tree_selection_unselect_path(selection_, path);
       gtk_tree_path_free(path);
     }
   }
   ApplySelectionToView();
   BlockListSignals(false);
   VSTFocusChanged(CursorEntry());
-  VSTChange();
+  gtk_widget_queue_draw(VST);
 }
 
-// Selects the shown rows that the entry list has selected, run by run.
+// Selects the shown rows that the entry list has selected, run by run (the
+// view has just taken the model: nothing else is selected).
 void TForm2::ApplySelectionToView() {
-  gtk_tree_selection_unselect_all(selection_);
   const std::size_t shown = ui::VisibleRowCount(model_);
   std::size_t position = 0;
   while (position < shown) {
@@ -267,14 +269,16 @@ void TForm2::RefreshCount() {
   gtk_label_set_text(GTK_LABEL(StaticText1_label), entries_.CountText().c_str());
 }
 
+// Filtering changes only which rows are shown: when they are the same as
+// before, the view is left as it is.
 void TForm2::ShowAllRows() {
   entries_.ShowAllRows();
-  RebuildListView();
+  if (!ui::ShowsListAsIs(model_)) RebuildListView();
 }
 
 void TForm2::ApplyFilter(int field_index, const std::string& text) {
   entries_.ApplyFilter(static_cast<FilterField>(field_index), text);
-  RebuildListView();
+  if (!ui::ShowsListAsIs(model_)) RebuildListView();
 }
 
 std::optional<std::size_t> TForm2::PeekSelectedEntry() const {
