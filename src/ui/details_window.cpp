@@ -148,7 +148,7 @@ void TForm4::BuildMoreDetails(GtkWidget* fixed) {
   // Both texts stay inside the window, whatever the font.
   gtk_label_set_text(GTK_LABEL(Label5), kLessDetails);
   gtk_fixed_put(GTK_FIXED(fixed), Label5_box, 317, 168);
-  const int widest = NaturalWidth(Label5_box);
+  const int widest = NaturalWidth(Label5);
   gtk_label_set_text(GTK_LABEL(Label5), kMoreDetails);
   gtk_fixed_move(GTK_FIXED(fixed), Label5_box, std::min(317, kWidth - 6 - widest), 168);
 
