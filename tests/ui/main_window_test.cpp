@@ -7,6 +7,7 @@
 #include "ui/app_state.h"
 #include "ui/application.h"
 #include "ui/entry_list_model.h"
+#include "ui/service_icons.h"
 #include "vault/vault_store.h"
 
 namespace pivra::test {
@@ -270,6 +271,30 @@ TEST_F(MainWindowTest, CommentsFollowTheFocusedRowAndSkipOnceAfterADelete) {
   gtk_widget_grab_focus(w.VST);
   DrainEvents();
   EXPECT_EQ(w.CommentsText(), "cuenta principal");
+}
+
+TEST_F(MainWindowTest, ServiceIconsAre24PixelsWithAlphaAndAStrayIndexDrawsNone) {
+  for (int k = 0; k < ui::kServiceIconCount; ++k) {
+    GdkPixbuf* icon = ui::ServiceIcon(k);
+    ASSERT_NE(icon, nullptr) << k;
+    EXPECT_EQ(gdk_pixbuf_get_width(icon), 24);
+    EXPECT_EQ(gdk_pixbuf_get_height(icon), 24);
+    EXPECT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+  }
+  EXPECT_EQ(ui::ServiceIcon(-1), nullptr);
+  EXPECT_EQ(ui::ServiceIcon(31), nullptr);
+
+  // A damaged vault's row with icon 99 (and bytes that are not UTF-8) is drawn
+  // without an icon.
+  TForm2& w = OpenMainWindow();
+  TData stray;
+  stray.servicio = "sitio \xff";
+  stray.imagen = 99;
+  w.entries().Append(stray);
+  ui::AppendEntryListModelRow(w.list_model());
+  gtk_widget_queue_draw(w.VST);
+  DrainEvents(50);
+  EXPECT_EQ(ShownServices().back(), "sitio \xff");
 }
 
 TEST_F(MainWindowTest, ClosingStoresTheVaultAndItsBackup) {
