@@ -198,10 +198,13 @@ std::size_t VisibleRowCount(GtkTreeModel* model) {
   return State(model).visible.size();
 }
 
+// While the list is being replaced (a load that reports its error in a box
+// with its own event loop) the view may still draw from the old index: rows
+// past the list's end are then nothing.
 std::optional<std::size_t> EntryAt(GtkTreeModel* model, GtkTreeIter* iter) {
   const ModelState& state = State(model);
   const std::optional<std::size_t> position = PositionOf(state, iter);
-  if (!position) return std::nullopt;
+  if (!position || state.visible[*position] >= state.list->size()) return std::nullopt;
   return state.visible[*position];
 }
 

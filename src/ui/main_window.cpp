@@ -117,7 +117,7 @@ void TForm2::FormActivate() {
 // Every row of the list may be new: none of the old ones is focused any more.
 void TForm2::AfterListReplaced() {
   last_focused_row_.reset();
-  RebuildListView();
+  RebuildListView(std::nullopt);
 }
 
 void TForm2::FormClose() {

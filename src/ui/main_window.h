@@ -162,7 +162,7 @@ class TForm2 : public TForm {
   void BuildList();
   void AddColumn(int index, const char* caption, int width);
   void ConnectListHandlers();
-  void RebuildListView();
+  void RebuildListView(std::optional<std::size_t> cursor);
   void ApplySelectionToView();
   void SyncSelectionFromView();
   std::optional<std::size_t> CursorEntry() const;

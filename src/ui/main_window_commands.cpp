@@ -10,23 +10,28 @@
 
 namespace pivra {
 
+namespace {
+
+// Where row `row` will be after the selected rows are deleted, or nothing
+// when it is one of them.
+std::optional<std::size_t> IndexAfterDelete(const EntryList& list, std::optional<std::size_t> row) {
+  if (!row || *row >= list.size() || list.row(*row).selected) return std::nullopt;
+  std::size_t deleted_before = 0;
+  for (std::size_t i = 0; i < *row; ++i) deleted_before += list.row(i).selected ? 1 : 0;
+  return *row - deleted_before;
+}
+
+}  // namespace
+
 void TForm2::DeleteSelectedEntries() {
   if (!GetSelectedEntry()) return;
   if (!ui::Confirm(gtk_window(), "Are you sure you want to delete this items ?")) return;
   comments_follow_focus = false;
-  // Row indexes after the deleted ones move up; a deleted focused row is gone.
-  if (last_focused_row_) {
-    if (entries_.row(*last_focused_row_).selected) {
-      last_focused_row_.reset();
-    } else {
-      std::size_t deleted_before = 0;
-      for (std::size_t i = 0; i < *last_focused_row_; ++i)
-        deleted_before += entries_.row(i).selected;
-      *last_focused_row_ -= deleted_before;
-    }
-  }
+  // Indexes after the deleted rows move up; a deleted row is focused no more.
+  last_focused_row_ = IndexAfterDelete(entries_, last_focused_row_);
+  const std::optional<std::size_t> cursor = IndexAfterDelete(entries_, CursorEntry());
   entries_.DeleteSelected();
-  RebuildListView();
+  RebuildListView(cursor);
   SetCommentsText("");
   RefreshCount();
 }

@@ -200,14 +200,14 @@ void TForm2::BlockListSignals(bool block) {
 
 // The hidden flags changed (filter, load, delete): the view takes the model
 // anew in one step. The focused row stays if it is still shown, and every
-// shown row takes its selection from the entry list.
-void TForm2::RebuildListView() {
-  const std::optional<std::size_t> cursor = CursorEntry();
+// shown row takes its selection from the entry list. `cursor` is the focused
+// row's index in the list as it is now (the view may still hold old indexes).
+void TForm2::RebuildListView(std::optional<std::size_t> cursor) {
   BlockListSignals(true);
   gtk_tree_view_set_model(GTK_TREE_VIEW(VST), nullptr);
   ui::RebuildEntryListModel(model_);
   gtk_tree_view_set_model(GTK_TREE_VIEW(VST), model_);
-  if (cursor) {
+  if (cursor && *cursor < entries_.size()) {
     if (const std::optional<std::size_t> position = ui::VisiblePositionOf(model_, *cursor)) {
       GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(*position), -1);
       // Setting the cursor selects its row; the entry list says whether it stays.
@@ -248,7 +248,8 @@ void TForm2::ApplySelectionToView() {
 void TForm2::SyncSelectionFromView() {
   const std::size_t shown = ui::VisibleRowCount(model_);
   for (std::size_t position = 0; position < shown; ++position) {
-    entries_.SetSelected(ui::EntryAtPosition(model_, position), false);
+    const std::size_t row = ui::EntryAtPosition(model_, position);
+    if (row < entries_.size()) entries_.SetSelected(row, false);
   }
   gtk_tree_selection_selected_foreach(
       selection_,
@@ -273,12 +274,12 @@ void TForm2::RefreshCount() {
 // before, the view is left as it is.
 void TForm2::ShowAllRows() {
   entries_.ShowAllRows();
-  if (!ui::ShowsListAsIs(model_)) RebuildListView();
+  if (!ui::ShowsListAsIs(model_)) RebuildListView(CursorEntry());
 }
 
 void TForm2::ApplyFilter(int field_index, const std::string& text) {
   entries_.ApplyFilter(static_cast<FilterField>(field_index), text);
-  if (!ui::ShowsListAsIs(model_)) RebuildListView();
+  if (!ui::ShowsListAsIs(model_)) RebuildListView(CursorEntry());
 }
 
 std::optional<std::size_t> TForm2::PeekSelectedEntry() const {
