@@ -59,6 +59,19 @@ TEST_F(MainCommandsTest, DeleteRemovesEverySelectedRowHiddenOnesIncluded) {
   EXPECT_FALSE(comments_follow_focus);
 }
 
+TEST_F(MainCommandsTest, DeletingTheFocusedLastRowKeepsTheOthersIntact) {
+  TForm2& w = OpenMainWindow();
+  FocusRow(4);  // Wifi, the last row
+  responder_.Script(GTK_RESPONSE_YES);
+  Click(w.SpeedButton2);
+  ASSERT_EQ(responder_.boxes.size(), 1u);  // the question, no error report
+  EXPECT_EQ(CountText(), "4");
+  EXPECT_EQ(ShownServices(), (Rows{"Gmail", "Facebook", "www.misitio.pe", "Paypal"}));
+  EXPECT_FALSE(w.last_focused_row().has_value());
+  FocusRow(2);
+  EXPECT_EQ(w.last_focused_row(), std::optional<std::size_t>(2));
+}
+
 TEST_F(MainCommandsTest, DeleteWithoutASelectionOrWithoutYesChangesNothing) {
   TForm2& w = OpenMainWindow();
   Click(w.SpeedButton2);
@@ -249,6 +262,34 @@ TEST_F(MainCommandsTest, TheBackupReplacesTheListAndClosingAsksAboutIt) {
   EXPECT_EQ(responder_.boxes.back().text, std::string(kAskUseBackup));
   EXPECT_TRUE(ui::ApplicationTerminated());
   EXPECT_EQ(ReadTestFile(VaultFile()), vault);
+}
+
+// A box that, like a real one, runs the event loop while it is open: the
+// list is drawn while the vault store is replacing its rows.
+class DrawingResponder : public RecordingResponder {
+ public:
+  ui::BoxReply Answer(const ui::BoxRecord& box) override {
+    if (Form2 != nullptr) gtk_widget_queue_draw(Form2->VST);
+    DrainEvents(30);
+    return RecordingResponder::Answer(box);
+  }
+};
+
+TEST_F(MainCommandsTest, ABackupThatDoesNotReadIsReportedWhileTheListStaysDrawable) {
+  TForm2& w = OpenMainWindow();
+  DrawingResponder boxes;
+  ui::SetBoxResponderForTesting(&boxes);
+  WriteTestFile(BackupFile(), std::string(300, 'x'));  // decrypts to no vault stream
+  FocusRow(4);
+  boxes.Script(GTK_RESPONSE_YES);
+  Activate(w.MenuItem6);
+  ui::SetBoxResponderForTesting(&responder_);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].kind, BoxKind::kErrorReport);
+  EXPECT_FALSE(opened_from_backup);
+  EXPECT_EQ(ShownServices().size(), w.entries().size());
+  EXPECT_EQ(CountText(), std::to_string(w.entries().size()));
+  EXPECT_EQ(kills_, 0);
 }
 
 TEST_F(MainCommandsTest, AnAddedRowShowsWhateverTheFilterAndAnEditRedrawsItsRow) {
