@@ -12,6 +12,7 @@
 #include "ui/options_dialog.h"
 #include "ui/password_toggle.h"
 #include "ui/pictures.h"
+#include "ui/secret_clipboard.h"
 #include "ui/service_icons.h"
 #include "vault/web_services.h"
 
@@ -165,6 +166,7 @@ void TForm5::BuildAccountFields(GtkWidget* fixed) {
   ui::PlaceAt(fixed, BitBtn1, 592, 72, 26, 26);
 
   Edit_pass = ui::NewTextField("Contraseña", /*masked=*/true);
+  ui::WirePasswordEntry(Edit_pass);
   ui::PlaceAt(fixed, Edit_pass, 378, 104, 213, 28);
   Label3 = ui::NewStyledLabel("Contraseña (*) :", kFieldLabel);
   ui::PlaceFieldLabel(fixed, Label3, 378, 104, 28);

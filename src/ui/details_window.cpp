@@ -8,6 +8,7 @@
 #include "ui/application.h"
 #include "ui/main_pictures.h"
 #include "ui/main_window.h"
+#include "ui/secret_clipboard.h"
 #include "ui/shown_text.h"
 #include "ui/signal_glue.h"
 
@@ -121,6 +122,7 @@ void TForm4::BuildCredentials(GtkWidget* fixed) {
   Edit3 = Box(fixed, "Passwords", 104, 128);
   gtk_entry_set_visibility(GTK_ENTRY(Edit3), FALSE);
   gtk_entry_set_invisible_char(GTK_ENTRY(Edit3), '*');
+  ui::WirePasswordEntry(Edit3);
 
   SpeedButton1 = gtk_toggle_button_new();
   gtk_button_set_relief(GTK_BUTTON(SpeedButton1), GTK_RELIEF_NONE);

@@ -11,6 +11,7 @@
 #include "ui/email_file_ui.h"
 #include "ui/options_dialog.h"
 #include "ui/password_toggle.h"
+#include "ui/secret_clipboard.h"
 
 namespace pivra {
 namespace {
@@ -105,6 +106,7 @@ void TForm6::BuildFields(GtkWidget* fixed) {
   ui::PlaceAt(fixed, BitBtn1, 373, 88, 35, 30);
 
   Edit_PASS_EDITAR = ui::NewTextField("Contraseña", /*masked=*/true);
+  ui::WirePasswordEntry(Edit_PASS_EDITAR);
   ui::PlaceAt(fixed, Edit_PASS_EDITAR, 144, 120, 228, 25);
   Label14 = ui::NewStyledLabel("Contraseña:", kAccountLabel);
   ui::PlaceFieldLabel(fixed, Label14, 144, 120, 25);

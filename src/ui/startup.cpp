@@ -8,6 +8,7 @@
 #include "ui/main_window.h"
 #include "ui/new_user_window.h"
 #include "ui/pictures.h"
+#include "ui/secret_clipboard.h"
 
 namespace pivra {
 namespace {
@@ -44,6 +45,8 @@ void RunApplication() {
   if (ui::ApplicationTerminated()) return;
   Form1->Show();
   ui::RunLoopUntil([] { return false; });
+  // A password copied to the clipboard does not outlive the program.
+  ui::ClearCopiedSecret();
 }
 
 int RunPivra(const std::string& executable_folder) {
