@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "common/secret.h"
+
 namespace pivra {
 
 namespace {
@@ -26,6 +28,10 @@ const std::string& TextField(const TData& d, int k) {
 
 std::string& TextField(TData& d, int k) {
   return d.*FieldPointer(k);
+}
+
+void WipeTexts(TData& d) noexcept {
+  for (std::string TData::*field : kTextFields) WipeString(d.*field);
 }
 
 }  // namespace pivra

@@ -27,4 +27,8 @@ inline constexpr int kTextFieldCount = 9;
 const std::string& TextField(const TData& d, int k);
 std::string& TextField(TData& d, int k);
 
+// Overwrites the memory of every text (small-string storage included) and
+// empties them: entries hold passwords and secret answers.
+void WipeTexts(TData& d) noexcept;
+
 }  // namespace pivra

@@ -87,6 +87,7 @@ std::size_t EntryList::Append(TData data, RowLayout layout, bool selected, bool 
   CopySearchText(data, start);
   try {
     spans_.push_back(SpanOf(data));
+    GrowRowsIfFull();
     rows_.push_back(Row{std::move(data), selected, hidden, layout});
   } catch (...) {
     if (spans_.size() > rows_.size()) spans_.pop_back();
@@ -99,6 +100,7 @@ std::size_t EntryList::Append(TData data, RowLayout layout, bool selected, bool 
 EntryList::Row& EntryList::AppendBlankRow() {
   spans_.push_back(SearchSpan{});
   try {
+    GrowRowsIfFull();
     return rows_.emplace_back();
   } catch (...) {
     spans_.pop_back();
@@ -120,6 +122,7 @@ void EntryList::IndexLastRow() {
 }
 
 void EntryList::DropLastRow() noexcept {
+  WipeTexts(rows_.back().data);
   search_text_.resize(search_text_.size() - SearchTotal(rows_.size() - 1));  // never throws
   spans_.pop_back();
   rows_.pop_back();
@@ -142,18 +145,45 @@ void EntryList::SetEntry(std::size_t i, TData data) {
   }
   CopySearchText(data, start);
   spans_[i] = SpanOf(data);
+  WipeTexts(row.data);
   row.data = std::move(data);
 }
 
+EntryList::~EntryList() {
+  WipeAllTexts();
+}
+
+void EntryList::WipeAllTexts() noexcept {
+  for (Row& row : rows_) WipeTexts(row.data);
+}
+
 void EntryList::Clear() {
+  WipeAllTexts();
   rows_.clear();
   spans_.clear();
   search_text_.clear();
 }
 
 void EntryList::Reserve(std::size_t rows) {
-  rows_.reserve(rows);
+  MoveRowsTo(rows);
   spans_.reserve(rows);
+}
+
+// The vector's own growth would leave short texts (a typical password fits in
+// a string's inline storage) behind in the old, freed block: grow it by hand
+// and wipe what the moves left.
+void EntryList::GrowRowsIfFull() {
+  if (rows_.size() < rows_.capacity()) return;
+  MoveRowsTo(std::max<std::size_t>(16, rows_.capacity() * 2));
+}
+
+void EntryList::MoveRowsTo(std::size_t capacity) {
+  if (capacity <= rows_.capacity()) return;
+  std::vector<Row> bigger;
+  bigger.reserve(capacity);
+  for (Row& row : rows_) bigger.push_back(std::move(row));
+  WipeAllTexts();
+  rows_.swap(bigger);
 }
 
 std::string EntryList::CountText() const {
@@ -219,7 +249,10 @@ std::size_t EntryList::DeleteSelected() {
     const std::size_t total = SearchTotal(i);
     const std::size_t from = start;
     start += total;
-    if (rows_[i].selected) continue;
+    if (rows_[i].selected) {
+      WipeTexts(rows_[i].data);
+      continue;
+    }
     MoveSearchText(from, text_end, total);
     text_end += total;
     if (kept != i) {

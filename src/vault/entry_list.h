@@ -37,6 +37,11 @@ enum class FilterField {
 
 class EntryList {
  public:
+  EntryList() = default;
+  EntryList(EntryList&&) noexcept = default;
+  EntryList& operator=(EntryList&&) noexcept = default;
+  // Rows hold passwords: their texts are wiped whenever they are dropped.
+  ~EntryList();
   struct Row {
     TData data;
     bool selected = false;
@@ -79,6 +84,9 @@ class EntryList {
   std::size_t DeleteSelected();
 
  private:
+  void GrowRowsIfFull();
+  void MoveRowsTo(std::size_t capacity);
+  void WipeAllTexts() noexcept;
   // The lengths of a row's searchable texts in search_text_: servicio,
   // usuario, email, password, creado and comentarios, ASCII-upper-cased, back
   // to back, each row's right after the previous row's. One byte a length
