@@ -1,51 +1,15 @@
 #!/usr/bin/env bash
 # Runs the acceptance suite against a built program:
-#   run_acceptance.sh <folder holding the built pivra>
+#   run_acceptance.sh <folder holding the built pivra> [unittest names...]
 # in a private D-Bus session, with a clean environment and an overall time
 # limit; every process it started is gone when it returns.
 set -euo pipefail
 
-if [ $# -lt 1 ] || [ ! -x "$1/pivra" ]; then
-  echo "usage: $0 <folder holding the built pivra> [unittest names...]" >&2
-  exit 2
-fi
-bin_dir="$(cd "$1" && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/session.sh"
+
+session_require_program "$@"
 shift
 [ $# -gt 0 ] || set -- test_acceptance
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-limit="${PIVRA_ACCEPTANCE_SECONDS:-600}"
-
-for tool in Xvfb xdotool dbus-run-session /usr/bin/python3; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
-done
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "missing: python3-pyatspi" >&2; exit 2; }
-
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/pivra-acceptance.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
-mkdir -m 700 "$scratch/home" "$scratch/runtime" "$scratch/tmp"
-
-# Screenshots of failing tests are kept here.
-screens="${PIVRA_SCREENS_DIR:-${TMPDIR:-/tmp}/pivra-acceptance-screens}"
-
-# The suite's own session bus and AT-SPI bus live and die with this run; no
-# setting of the caller's desktop reaches the program.
-cd "$here"
-env -i \
-  PATH=/usr/local/bin:/usr/bin:/bin \
-  HOME="$scratch/home" \
-  XDG_RUNTIME_DIR="$scratch/runtime" \
-  TMPDIR="$scratch/tmp" \
-  LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-  PIVRA_BIN_DIR="$bin_dir" \
-  PIVRA_SCREENS_DIR="$screens" \
-  PIVRA_ACCEPTANCE_TRACE="${PIVRA_ACCEPTANCE_TRACE:-}" \
-  timeout --kill-after=20 "$limit" \
-  dbus-run-session -- /usr/bin/python3 -W ignore::DeprecationWarning -m unittest -v "$@" &
-run=$!
-# Stopped from outside (CTest's own timeout, Ctrl-C): stop the run too, which
-# takes its programs, X server and buses with it.
-trap 'kill -TERM "$run" 2>/dev/null' TERM INT HUP
-status=0
-wait "$run" || status=$?
-if [ "$status" -ge 128 ]; then wait "$run" 2>/dev/null || true; fi
-exit "$status"
+session_require_tools
+session_run acceptance "${PIVRA_ACCEPTANCE_SECONDS:-600}" "$here" -- "$@"
