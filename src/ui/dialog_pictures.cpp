@@ -1,7 +1,5 @@
 #include "ui/dialog_pictures.h"
 
-#include <cmath>
-
 #include "ui/picture_canvas.h"
 
 namespace pivra::ui {
@@ -47,12 +45,8 @@ void PaintEye(cairo_t* cr) {
   cairo_close_path(cr);
   cairo_stroke(cr);
   // Iris and pupil.
-  SetSourceRgb(cr, 0x2E7BC4);
-  cairo_arc(cr, 9, 9, 3.6, 0, 2 * M_PI);
-  cairo_fill(cr);
-  SetSourceRgb(cr, 0x101418);
-  cairo_arc(cr, 9, 9, 1.6, 0, 2 * M_PI);
-  cairo_fill(cr);
+  Disc(cr, 9, 9, 3.6, 0x2E7BC4);
+  Disc(cr, 9, 9, 1.6, 0x101418);
 }
 
 }  // namespace

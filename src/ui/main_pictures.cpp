@@ -26,12 +26,6 @@ void Pen(cairo_t* cr, std::uint32_t rgb, double width) {
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
 }
 
-void Disc(cairo_t* cr, double cx, double cy, double r, std::uint32_t rgb) {
-  SetSourceRgb(cr, rgb);
-  cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-  cairo_fill(cr);
-}
-
 // Everything below is drawn on a 16-unit grid and scaled to the picture.
 void Plus(cairo_t* cr) {
   Disc(cr, 8, 8, 7.5, kGreen);

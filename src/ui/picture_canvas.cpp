@@ -59,4 +59,10 @@ void RoundedRectangle(cairo_t* cr, double x, double y, double w, double h, doubl
   cairo_close_path(cr);
 }
 
+void Disc(cairo_t* cr, double cx, double cy, double r, std::uint32_t rgb) {
+  SetSourceRgb(cr, rgb);
+  cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+  cairo_fill(cr);
+}
+
 }  // namespace pivra::ui

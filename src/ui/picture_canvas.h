@@ -17,5 +17,7 @@ PixbufPtr PaintPicture(int width, int height, const std::function<void(cairo_t*)
 // Cairo helpers shared by the drawings.
 void SetSourceRgb(cairo_t* cr, std::uint32_t rgb);
 void RoundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r);
+// A filled circle of colour 0xRRGGBB.
+void Disc(cairo_t* cr, double cx, double cy, double r, std::uint32_t rgb);
 
 }  // namespace pivra::ui

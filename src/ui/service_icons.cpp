@@ -74,11 +74,7 @@ void PaintRouter(cairo_t* cr) {
   cairo_stroke(cr);
   RoundedRectangle(cr, 1, 12, 22, 10, 2.5);
   cairo_fill(cr);
-  SetSourceRgb(cr, 0x22C55E);
-  for (int i = 0; i < 4; ++i) {
-    cairo_arc(cr, 6 + 4 * i, 17, 1.3, 0, 2 * M_PI);
-    cairo_fill(cr);
-  }
+  for (int i = 0; i < 4; ++i) Disc(cr, 6 + 4 * i, 17, 1.3, 0x22C55E);
 }
 
 // Three arcs over a dot.
@@ -109,11 +105,7 @@ void PaintNetworkedComputer(cairo_t* cr) {
   cairo_move_to(cr, 2, 21);
   cairo_line_to(cr, 22, 21);
   cairo_stroke(cr);
-  SetSourceRgb(cr, 0x22C55E);
-  for (double x : {4.0, 12.0, 20.0}) {
-    cairo_arc(cr, x, 21, 1.8, 0, 2 * M_PI);
-    cairo_fill(cr);
-  }
+  for (double x : {4.0, 12.0, 20.0}) Disc(cr, x, 21, 1.8, 0x22C55E);
 }
 
 PixbufPtr PaintIcon(int index) {
