@@ -152,14 +152,12 @@ void TForm5::BuildAccountFields(GtkWidget* fixed) {
   ui::PlaceLabel(fixed, Label12, 464, 8, 162, 22, ui::LabelGrowth::kLeft);
 
   Edit_usuario = ui::NewTextField("Usuario");
-  ui::PlaceAt(fixed, Edit_usuario, 378, 40, 240, 28);
-  Label11 = ui::NewStyledLabel("Usuario (*) :", kFieldLabel);
-  ui::PlaceFieldLabel(fixed, Label11, 378, 40, 28);
+  Label11 =
+      ui::PlaceLabelledField(fixed, Edit_usuario, {378, 40, 240, 28}, "Usuario (*) :", kFieldLabel);
 
   combo_email = ui::NewEmailCombo("Email");
-  ui::PlaceAt(fixed, combo_email, 378, 72, 213, 30);
-  Label2 = ui::NewStyledLabel("Email (*) :", kFieldLabel);
-  ui::PlaceFieldLabel(fixed, Label2, 378, 72, 30);
+  Label2 =
+      ui::PlaceLabelledField(fixed, combo_email, {378, 72, 213, 30}, "Email (*) :", kFieldLabel);
   BitBtn1 = gtk_button_new_with_label("+");
   gtk_widget_set_tooltip_text(BitBtn1, "Editar la lista de emails");
   ui::SetAccessibleName(BitBtn1, "Opciones de emails");
@@ -167,27 +165,23 @@ void TForm5::BuildAccountFields(GtkWidget* fixed) {
 
   Edit_pass = ui::NewTextField("Contraseña", /*masked=*/true);
   ui::WirePasswordEntry(Edit_pass);
-  ui::PlaceAt(fixed, Edit_pass, 378, 104, 213, 28);
-  Label3 = ui::NewStyledLabel("Contraseña (*) :", kFieldLabel);
-  ui::PlaceFieldLabel(fixed, Label3, 378, 104, 28);
+  Label3 = ui::PlaceLabelledField(fixed, Edit_pass, {378, 104, 213, 28},
+                                  "Contraseña (*) :", kFieldLabel);
   button_pass_add = ui::NewPasswordToggle(eye_.get(), "Mostrar contraseña");
   ui::PlaceAt(fixed, button_pass_add, 592, 104, 27, 26);
 
   Edit_sitioweb = ui::NewTextField("Sitio Web");
-  ui::PlaceAt(fixed, Edit_sitioweb, 378, 136, 240, 28);
-  Label7 = ui::NewStyledLabel("Sitio Web:", kFieldLabel);
-  ui::PlaceFieldLabel(fixed, Label7, 378, 136, 28);
+  Label7 =
+      ui::PlaceLabelledField(fixed, Edit_sitioweb, {378, 136, 240, 28}, "Sitio Web:", kFieldLabel);
 }
 
 void TForm5::BuildOptionalFields(GtkWidget* fixed) {
   Edit_pregunta = ui::NewTextField("Pregunta Secreta");
-  ui::PlaceAt(fixed, Edit_pregunta, 378, 192, 240, 28);
-  Label9 = ui::NewStyledLabel("Pregunta\nSecreta:", kSecretLabel);
-  ui::PlaceFieldLabel(fixed, Label9, 378, 192, 28);
+  Label9 = ui::PlaceLabelledField(fixed, Edit_pregunta, {378, 192, 240, 28},
+                                  "Pregunta\nSecreta:", kSecretLabel);
   Edit_respuesta = ui::NewTextField("Respuesta Secreta");
-  ui::PlaceAt(fixed, Edit_respuesta, 378, 232, 240, 28);
-  Label10 = ui::NewStyledLabel("Respuesta\nSecreta:", kSecretLabel);
-  ui::PlaceFieldLabel(fixed, Label10, 378, 232, 28);
+  Label10 = ui::PlaceLabelledField(fixed, Edit_respuesta, {378, 232, 240, 28},
+                                   "Respuesta\nSecreta:", kSecretLabel);
 
   Memo_notas_scroll = ui::NewMemo("Comentarios", &Memo_notas);
   ui::PlaceAt(fixed, Memo_notas_scroll, 378, 280, 240, 136);

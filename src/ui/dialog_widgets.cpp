@@ -44,6 +44,14 @@ void PlaceFieldLabel(GtkWidget* fixed, GtkWidget* label, int field_x, int field_
   gtk_widget_set_size_request(label, natural.width, height);
 }
 
+GtkWidget* PlaceLabelledField(GtkWidget* fixed, GtkWidget* field, const FieldBox& box,
+                              const char* text, const LabelStyle& style) {
+  PlaceAt(fixed, field, box.x, box.y, box.width, box.height);
+  GtkWidget* label = NewStyledLabel(text, style);
+  PlaceFieldLabel(fixed, label, box.x, box.y, box.height);
+  return label;
+}
+
 GtkWidget* NewTextField(const char* accessible_name, bool masked) {
   GtkWidget* field = gtk_entry_new();
   if (masked) {

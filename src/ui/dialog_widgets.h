@@ -28,12 +28,26 @@ GtkWidget* NewStyledLabel(const char* text, const LabelStyle& style);
 void PlaceFieldLabel(GtkWidget* fixed, GtkWidget* label, int field_x, int field_y,
                      int field_height);
 
+// Where a one-line field goes on its dialog.
+struct FieldBox {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+// Puts `field` in `box`, then a new label with `text` on its left as
+// PlaceFieldLabel does; returns the label.
+GtkWidget* PlaceLabelledField(GtkWidget* fixed, GtkWidget* field, const FieldBox& box,
+                              const char* text, const LabelStyle& style);
+
 // A one-line text field; `masked` shows every character as "*".
 GtkWidget* NewTextField(const char* accessible_name, bool masked = false);
 
 // A multi-line text with both scroll bars: returns the scrolled frame, the
 // text view in `view`.
 GtkWidget* NewMemo(const char* accessible_name, GtkWidget** view);
+// The whole text of a text view.
 std::string MemoText(GtkWidget* view);
 void SetMemoText(GtkWidget* view, std::string_view text);
 

@@ -92,14 +92,12 @@ void TForm6::BuildHeading(GtkWidget* fixed) {
 
 void TForm6::BuildFields(GtkWidget* fixed) {
   Edit_USUARIO_EDITAR = ui::NewTextField("Usuario");
-  ui::PlaceAt(fixed, Edit_USUARIO_EDITAR, 144, 56, 264, 25);
-  Label12 = ui::NewStyledLabel("Usuario:", kAccountLabel);
-  ui::PlaceFieldLabel(fixed, Label12, 144, 56, 25);
+  Label12 = ui::PlaceLabelledField(fixed, Edit_USUARIO_EDITAR, {144, 56, 264, 25},
+                                   "Usuario:", kAccountLabel);
 
   combo_EMAIL_EDITAR = ui::NewEmailCombo("Email");
-  ui::PlaceAt(fixed, combo_EMAIL_EDITAR, 144, 88, 228, 25);
-  Label13 = ui::NewStyledLabel("Email:", kAccountLabel);
-  ui::PlaceFieldLabel(fixed, Label13, 144, 88, 25);
+  Label13 = ui::PlaceLabelledField(fixed, combo_EMAIL_EDITAR, {144, 88, 228, 25},
+                                   "Email:", kAccountLabel);
   BitBtn1 = gtk_button_new_with_label("+");
   gtk_widget_set_tooltip_text(BitBtn1, "Editar la lista de emails");
   ui::SetAccessibleName(BitBtn1, "Opciones de emails");
@@ -107,20 +105,17 @@ void TForm6::BuildFields(GtkWidget* fixed) {
 
   Edit_PASS_EDITAR = ui::NewTextField("Contraseña", /*masked=*/true);
   ui::WirePasswordEntry(Edit_PASS_EDITAR);
-  ui::PlaceAt(fixed, Edit_PASS_EDITAR, 144, 120, 228, 25);
-  Label14 = ui::NewStyledLabel("Contraseña:", kAccountLabel);
-  ui::PlaceFieldLabel(fixed, Label14, 144, 120, 25);
+  Label14 = ui::PlaceLabelledField(fixed, Edit_PASS_EDITAR, {144, 120, 228, 25},
+                                   "Contraseña:", kAccountLabel);
   button_pass_editar = ui::NewPasswordToggle(eye_.get(), "Mostrar contraseña");
   ui::PlaceAt(fixed, button_pass_editar, 373, 120, 35, 28);
 
   Edit_pregunta_EDITAR = ui::NewTextField("Pregunta Secreta");
-  ui::PlaceAt(fixed, Edit_pregunta_EDITAR, 144, 176, 264, 25);
-  Label9 = ui::NewStyledLabel("Pregunta\nSecreta:", kSecretLabel);
-  ui::PlaceFieldLabel(fixed, Label9, 144, 176, 25);
+  Label9 = ui::PlaceLabelledField(fixed, Edit_pregunta_EDITAR, {144, 176, 264, 25},
+                                  "Pregunta\nSecreta:", kSecretLabel);
   Edit_respuesta_EDITAR = ui::NewTextField("Respuesta Secreta");
-  ui::PlaceAt(fixed, Edit_respuesta_EDITAR, 144, 216, 264, 25);
-  Label10 = ui::NewStyledLabel("Respuesta\nSecreta:", kSecretLabel);
-  ui::PlaceFieldLabel(fixed, Label10, 144, 216, 25);
+  Label10 = ui::PlaceLabelledField(fixed, Edit_respuesta_EDITAR, {144, 216, 264, 25},
+                                   "Respuesta\nSecreta:", kSecretLabel);
 
   Memo_NOTAS_EDITAR_scroll = ui::NewMemo("Comentarios", &Memo_NOTAS_EDITAR);
   ui::PlaceAt(fixed, Memo_NOTAS_EDITAR_scroll, 144, 264, 264, 144);
