@@ -6,6 +6,7 @@
 #include "ui/accessibility.h"
 #include "ui/app_state.h"
 #include "ui/application.h"
+#include "ui/dialog_widgets.h"
 #include "ui/main_pictures.h"
 #include "ui/main_window.h"
 #include "ui/secret_clipboard.h"
@@ -124,12 +125,8 @@ void TForm4::BuildCredentials(GtkWidget* fixed) {
   gtk_entry_set_invisible_char(GTK_ENTRY(Edit3), '*');
   ui::WirePasswordEntry(Edit3);
 
-  SpeedButton1 = gtk_toggle_button_new();
-  gtk_button_set_relief(GTK_BUTTON(SpeedButton1), GTK_RELIEF_NONE);
-  gtk_widget_set_can_focus(SpeedButton1, FALSE);
-  gtk_container_add(GTK_CONTAINER(SpeedButton1), gtk_image_new_from_pixbuf(eye_picture_.get()));
-  gtk_widget_set_tooltip_text(SpeedButton1, "Ver contraseña");
-  ui::SetAccessibleName(SpeedButton1, "Ver contraseña");
+  SpeedButton1 = ui::MakeFlatPictureButton(gtk_toggle_button_new(), eye_picture_.get(),
+                                           "Ver contraseña", "Ver contraseña");
   ui::PlaceAt(fixed, SpeedButton1, 328, 64, 106, 89);
 }
 
@@ -194,13 +191,7 @@ void TForm4::Fill(const TData& entry) {
 }
 
 std::string TForm4::MemoText() const {
-  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(Memo1));
-  GtkTextIter start, end;
-  gtk_text_buffer_get_bounds(buffer, &start, &end);
-  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-  std::string copy(text);
-  g_free(text);
-  return copy;
+  return ui::MemoText(Memo1);
 }
 
 void TForm4::SetHeight(int height) {

@@ -44,17 +44,6 @@ GdkColor MenuHighlightColour() {
   return colour;
 }
 
-// The chosen user stays marked while the password is typed: the unfocused
-// selection (ACTIVE) takes the focused selection's colours.
-void KeepSelectionColourWhenUnfocused(GtkWidget* tree) {
-  gtk_widget_ensure_style(tree);
-  GtkStyle* style = gtk_widget_get_style(tree);
-  GdkColor base = style->base[GTK_STATE_SELECTED];
-  GdkColor text = style->text[GTK_STATE_SELECTED];
-  gtk_widget_modify_base(tree, GTK_STATE_ACTIVE, &base);
-  gtk_widget_modify_text(tree, GTK_STATE_ACTIVE, &text);
-}
-
 GtkWidget* NewLabel(const char* text, int pixels) {
   GtkWidget* label = gtk_label_new(text);
   ui::SetFontPixels(label, pixels);
@@ -99,7 +88,8 @@ void TForm1::BuildWindow() {
   ui::SetTabOrder(fixed, {ed_password, VST_login_scroll, button_entrar, button_cerrar});
   ConnectHandlers();
   gtk_widget_show_all(Panel1);
-  KeepSelectionColourWhenUnfocused(VST_login);
+  // The chosen user stays marked while the password is typed.
+  ui::KeepSelectionColourWhenUnfocused(VST_login);
 }
 
 void TForm1::BuildHeader(GtkWidget* fixed) {
@@ -107,13 +97,8 @@ void TForm1::BuildHeader(GtkWidget* fixed) {
   ui::SetAccessibleName(Image1, "Pivra");
   ui::PlaceAt(fixed, Image1, 128, 24, 64, 64);
 
-  SpeedButton2 = gtk_button_new();
-  gtk_button_set_relief(GTK_BUTTON(SpeedButton2), GTK_RELIEF_NONE);
-  gtk_widget_set_can_focus(SpeedButton2, FALSE);
-  gtk_container_add(GTK_CONTAINER(SpeedButton2),
-                    gtk_image_new_from_pixbuf(new_user_picture_.get()));
-  gtk_widget_set_tooltip_text(SpeedButton2, "Crear un nuevo usuario");
-  ui::SetAccessibleName(SpeedButton2, "Nuevo usuario");
+  SpeedButton2 = ui::MakeFlatPictureButton(gtk_button_new(), new_user_picture_.get(),
+                                           "Nuevo usuario", "Crear un nuevo usuario");
   ui::PlaceAt(fixed, SpeedButton2, 264, 8, 48, 48);
 
   Label1 = NewLabel("BIENVENIDO a Pivra 1.3", 16);

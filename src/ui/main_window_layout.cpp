@@ -38,16 +38,6 @@ void PlaceOnBar(GtkWidget* part, GtkWidget* child, int part_left, int x, int y, 
   ui::PlaceAt(part, child, x - part_left, y - kBarTop, width, height);
 }
 
-GtkWidget* NewFlatButton(GdkPixbuf* picture, const char* name, const char* tip) {
-  GtkWidget* button = gtk_button_new();
-  gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-  gtk_widget_set_can_focus(button, FALSE);
-  gtk_container_add(GTK_CONTAINER(button), gtk_image_new_from_pixbuf(picture));
-  gtk_widget_set_tooltip_text(button, tip);
-  ui::SetAccessibleName(button, name);
-  return button;
-}
-
 GtkWidget* NewIconButton(GdkPixbuf* picture, const char* name, const char* tip) {
   GtkWidget* button = gtk_button_new();
   gtk_container_add(GTK_CONTAINER(button), gtk_image_new_from_pixbuf(picture));
@@ -272,17 +262,14 @@ void TForm2::BuildCountAndSpeedButtons(GtkWidget* fixed) {
   ui::SetAccessibleName(StaticText1_label, "Cantidad de entradas");
   PlaceOnBar(fixed, StaticText1, kRightGroupLeft, 522, 453, 64, 33);
 
-  SpeedButton2 = NewFlatButton(shredder_picture_.get(), "Eliminar", "Eliminar los seleccionados");
+  SpeedButton2 = ui::MakeFlatPictureButton(gtk_button_new(), shredder_picture_.get(), "Eliminar",
+                                           "Eliminar los seleccionados");
   PlaceOnBar(fixed, SpeedButton2, kRightGroupLeft, 695, 452, 49, 36);
-  SpeedButton7 = NewFlatButton(menu_picture_.get(), "Menú", "Menú");
+  SpeedButton7 = ui::MakeFlatPictureButton(gtk_button_new(), menu_picture_.get(), "Menú", "Menú");
   PlaceOnBar(fixed, SpeedButton7, kRightGroupLeft, 746, 452, 47, 36);
 
-  SpeedButton9 = gtk_toggle_button_new();
-  gtk_button_set_relief(GTK_BUTTON(SpeedButton9), GTK_RELIEF_NONE);
-  gtk_widget_set_can_focus(SpeedButton9, FALSE);
-  gtk_container_add(GTK_CONTAINER(SpeedButton9), gtk_image_new_from_pixbuf(eye_picture_.get()));
-  gtk_widget_set_tooltip_text(SpeedButton9, "Ver contraseñas");
-  ui::SetAccessibleName(SpeedButton9, "Ver contraseñas");
+  SpeedButton9 = ui::MakeFlatPictureButton(gtk_toggle_button_new(), eye_picture_.get(),
+                                           "Ver contraseñas", "Ver contraseñas");
   PlaceOnBar(fixed, SpeedButton9, kRightGroupLeft, 795, 452, 47, 36);
 }
 

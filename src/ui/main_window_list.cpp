@@ -5,6 +5,7 @@
 
 #include "ui/accessibility.h"
 #include "ui/app_state.h"
+#include "ui/dialog_widgets.h"
 #include "ui/dialogs.h"
 #include "ui/entry_list_model.h"
 #include "ui/main_window.h"
@@ -41,16 +42,6 @@ constexpr ColumnDesign kColumns[TForm2::kColumnCount] = {
     {"PREGUNTA SECRETA", 300, false},
     {"RESPUESTA SECRETA", 300, false},
 };
-
-// Selected rows keep their colours when the list is not focused.
-void KeepSelectionColourWhenUnfocused(GtkWidget* tree) {
-  gtk_widget_ensure_style(tree);
-  GtkStyle* style = gtk_widget_get_style(tree);
-  GdkColor base = style->base[GTK_STATE_SELECTED];
-  GdkColor text = style->text[GTK_STATE_SELECTED];
-  gtk_widget_modify_base(tree, GTK_STATE_ACTIVE, &base);
-  gtk_widget_modify_text(tree, GTK_STATE_ACTIVE, &text);
-}
 
 GtkWidget* NewHeaderLabel(const char* caption) {
   GtkWidget* label = gtk_label_new(caption);
@@ -90,7 +81,7 @@ void TForm2::BuildList() {
   // Every column has a fixed width and every row the same height, so the
   // view never measures rows it does not draw.
   gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(VST), TRUE);
-  KeepSelectionColourWhenUnfocused(VST);
+  ui::KeepSelectionColourWhenUnfocused(VST);
 
   VST_scroll = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(VST_scroll), GTK_POLICY_AUTOMATIC,
@@ -317,13 +308,7 @@ void TForm2::SetCommentsText(const std::string& text) {
 }
 
 std::string TForm2::CommentsText() const {
-  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(Memo_comentarios));
-  GtkTextIter start, end;
-  gtk_text_buffer_get_bounds(buffer, &start, &end);
-  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-  std::string copy(text);
-  g_free(text);
-  return copy;
+  return ui::MemoText(Memo_comentarios);
 }
 
 // The comments follow the focused row; a delete skips the next fill once.

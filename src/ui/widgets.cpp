@@ -1,5 +1,7 @@
 #include "ui/widgets.h"
 
+#include "ui/accessibility.h"
+
 namespace pivra::ui {
 
 GdkColor ColorFromRgb(std::uint32_t rgb) {
@@ -64,6 +66,16 @@ GtkWidget* NewPictureButton(const char* text, GdkPixbuf* picture) {
   return button;
 }
 
+GtkWidget* MakeFlatPictureButton(GtkWidget* button, GdkPixbuf* picture, const char* name,
+                                 const char* tip) {
+  gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+  gtk_widget_set_can_focus(button, FALSE);
+  gtk_container_add(GTK_CONTAINER(button), gtk_image_new_from_pixbuf(picture));
+  gtk_widget_set_tooltip_text(button, tip);
+  SetAccessibleName(button, name);
+  return button;
+}
+
 void SetTabOrder(GtkWidget* container, std::initializer_list<GtkWidget*> order) {
   GList* chain = nullptr;
   for (GtkWidget* widget : order) chain = g_list_append(chain, widget);
@@ -73,6 +85,15 @@ void SetTabOrder(GtkWidget* container, std::initializer_list<GtkWidget*> order) 
 
 void ClearEntry(GtkWidget* entry) {
   gtk_entry_set_text(GTK_ENTRY(entry), "");
+}
+
+void KeepSelectionColourWhenUnfocused(GtkWidget* tree) {
+  gtk_widget_ensure_style(tree);
+  GtkStyle* style = gtk_widget_get_style(tree);
+  GdkColor base = style->base[GTK_STATE_SELECTED];
+  GdkColor text = style->text[GTK_STATE_SELECTED];
+  gtk_widget_modify_base(tree, GTK_STATE_ACTIVE, &base);
+  gtk_widget_modify_text(tree, GTK_STATE_ACTIVE, &text);
 }
 
 }  // namespace pivra::ui

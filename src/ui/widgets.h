@@ -43,10 +43,19 @@ void PlaceLabel(GtkWidget* fixed, GtkWidget* label, int x, int y, int width, int
 // the desktop's "images on buttons" setting says).
 GtkWidget* NewPictureButton(const char* text, GdkPixbuf* picture);
 
+// `button` (a plain or a toggle button) made flat and never taking the
+// keyboard focus, showing `picture` and no text; returns it.
+GtkWidget* MakeFlatPictureButton(GtkWidget* button, GdkPixbuf* picture, const char* name,
+                                 const char* tip);
+
 // The order in which Tab visits the controls of `container`.
 void SetTabOrder(GtkWidget* container, std::initializer_list<GtkWidget*> order);
 
 // Empties a text field. GTK wipes the old text's memory.
 void ClearEntry(GtkWidget* entry);
+
+// Selected rows of `tree` keep their colours when it is not focused: the
+// unfocused selection (ACTIVE) takes the focused selection's colours.
+void KeepSelectionColourWhenUnfocused(GtkWidget* tree);
 
 }  // namespace pivra::ui
