@@ -129,11 +129,7 @@ void TForm5::BuildServiceList(GtkWidget* fixed) {
   gtk_tree_view_column_set_cell_data_func(column, name, &TForm5::VST_webGetText, nullptr, nullptr);
   gtk_tree_view_append_column(GTK_TREE_VIEW(VST_web), column);
 
-  VST_web_scroll = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(VST_web_scroll), GTK_POLICY_AUTOMATIC,
-                                 GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(VST_web_scroll), GTK_SHADOW_IN);
-  gtk_container_add(GTK_CONTAINER(VST_web_scroll), VST_web);
+  VST_web_scroll = ui::NewScrolledFrame(VST_web);
   ui::PlaceAt(fixed, VST_web_scroll, 24, 40, 225, 376);
 
   Check_otra_web = gtk_check_button_new_with_label("Otra Web...");

@@ -156,11 +156,7 @@ void TForm4::BuildMoreDetails(GtkWidget* fixed) {
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(Memo1), GTK_WRAP_WORD_CHAR);
   ui::SetFontPixels(Memo1, kFontPixels);
   ui::SetAccessibleName(Memo1, "Detalles");
-  GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_AUTOMATIC,
-                                 GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
-  gtk_container_add(GTK_CONTAINER(scroll), Memo1);
+  GtkWidget* scroll = ui::NewScrolledFrame(Memo1);
   ui::PlaceAt(fixed, scroll, 64, 216, 370, 128);
 }
 

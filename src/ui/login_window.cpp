@@ -177,11 +177,7 @@ void TForm1::BuildUserList() {
   gtk_tree_view_column_set_cell_data_func(column, name, &TForm1::VST_loginGetText, this, nullptr);
   gtk_tree_view_append_column(GTK_TREE_VIEW(VST_login), column);
 
-  VST_login_scroll = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(VST_login_scroll), GTK_POLICY_AUTOMATIC,
-                                 GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(VST_login_scroll), GTK_SHADOW_IN);
-  gtk_container_add(GTK_CONTAINER(VST_login_scroll), VST_login);
+  VST_login_scroll = ui::NewScrolledFrame(VST_login);
 }
 
 const TLogin* TForm1::RowAt(GtkTreeModel* model, GtkTreeIter* iter) const noexcept {

@@ -171,11 +171,7 @@ GtkWidget* TForm2::BuildCommentsPanel() {
   gtk_widget_modify_text(Memo_comentarios, GTK_STATE_NORMAL, &black);
   ui::SetFontPixels(Memo_comentarios, 13);
   ui::SetAccessibleName(Memo_comentarios, "Comentarios");
-  GtkWidget* memo_scroll = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(memo_scroll), GTK_POLICY_AUTOMATIC,
-                                 GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(memo_scroll), GTK_SHADOW_IN);
-  gtk_container_add(GTK_CONTAINER(memo_scroll), Memo_comentarios);
+  GtkWidget* memo_scroll = ui::NewScrolledFrame(Memo_comentarios);
   gtk_box_pack_start(GTK_BOX(Panel3), memo_scroll, TRUE, TRUE, 0);
 
   Panel5 = gtk_event_box_new();

@@ -83,11 +83,7 @@ void TForm2::BuildList() {
   gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(VST), TRUE);
   ui::KeepSelectionColourWhenUnfocused(VST);
 
-  VST_scroll = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(VST_scroll), GTK_POLICY_AUTOMATIC,
-                                 GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(VST_scroll), GTK_SHADOW_IN);
-  gtk_container_add(GTK_CONTAINER(VST_scroll), VST);
+  VST_scroll = ui::NewScrolledFrame(VST);
 }
 
 void TForm2::AddColumn(int index, const char* caption, int width) {

@@ -83,11 +83,7 @@ void TForm7::BuildEmailPage() {
   gtk_tree_view_column_set_cell_data_func(column, text, &TForm7::ListBox1GetText, this, nullptr);
   gtk_tree_view_append_column(GTK_TREE_VIEW(ListBox1), column);
 
-  ListBox1_scroll = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(ListBox1_scroll), GTK_POLICY_AUTOMATIC,
-                                 GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(ListBox1_scroll), GTK_SHADOW_IN);
-  gtk_container_add(GTK_CONTAINER(ListBox1_scroll), ListBox1);
+  ListBox1_scroll = ui::NewScrolledFrame(ListBox1);
   ui::PlaceAt(TabSheet1, ListBox1_scroll, 8, 8, 352, 192);
 
   BitBtn1 = NewTextButton("add");

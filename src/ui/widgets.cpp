@@ -76,6 +76,15 @@ GtkWidget* MakeFlatPictureButton(GtkWidget* button, GdkPixbuf* picture, const ch
   return button;
 }
 
+GtkWidget* NewScrolledFrame(GtkWidget* child) {
+  GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
+  gtk_container_add(GTK_CONTAINER(scroll), child);
+  return scroll;
+}
+
 void SetTabOrder(GtkWidget* container, std::initializer_list<GtkWidget*> order) {
   GList* chain = nullptr;
   for (GtkWidget* widget : order) chain = g_list_append(chain, widget);

@@ -48,6 +48,9 @@ GtkWidget* NewPictureButton(const char* text, GdkPixbuf* picture);
 GtkWidget* MakeFlatPictureButton(GtkWidget* button, GdkPixbuf* picture, const char* name,
                                  const char* tip);
 
+// `child` in a sunken frame with scroll bars that show when needed.
+GtkWidget* NewScrolledFrame(GtkWidget* child);
+
 // The order in which Tab visits the controls of `container`.
 void SetTabOrder(GtkWidget* container, std::initializer_list<GtkWidget*> order);
 
