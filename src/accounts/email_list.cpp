@@ -3,20 +3,13 @@
 #include <cerrno>
 
 #include "common/file_io.h"
+#include "common/text_lines.h"
 
 namespace pivra {
 
 std::vector<std::string> ParseEmailList(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    lines.emplace_back(bytes.substr(start, i - start));
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
-  return lines;
+  const std::vector<std::string_view> lines = SplitLines(bytes);
+  return {lines.begin(), lines.end()};
 }
 
 std::string SerializeEmailList(const std::vector<std::string>& lines) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "common/file_io.h"
+#include "common/text_lines.h"
 
 namespace pivra {
 namespace {
@@ -33,19 +34,6 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // Splits at LF, CR or CR LF, the line ends a text file may carry.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' && text[i] != '\r') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 bool IsSectionLine(std::string_view line) {
   return line.size() >= 2 && line.front() == '[' && line.back() == ']';
 }
