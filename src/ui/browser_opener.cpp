@@ -29,11 +29,17 @@ std::string AddressForBrowser(const std::string& text) {
 }
 
 void BrowserOpener::Open(const std::string& address) {
+  // Always the desktop's web browser, whatever scheme the text names: a
+  // service text must not start some other registered handler.
+  GAppInfo* browser = g_app_info_get_default_for_uri_scheme("http");
+  if (browser == nullptr) return;  // no browser: nothing opens, as with a failed open
   const std::string uri = AddressForBrowser(address);
+  GList uris{const_cast<char*>(uri.c_str()), nullptr, nullptr};
   GError* error = nullptr;
-  // GIO starts the scheme's default application with the URI as one argument
-  // of its command line (no shell).
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) g_clear_error(&error);
+  // GIO starts the browser with the URI as one argument of its command line
+  // (no shell); the URI always begins with a scheme, never with "-".
+  if (!g_app_info_launch_uris(browser, &uris, nullptr, &error)) g_clear_error(&error);
+  g_object_unref(browser);
 }
 
 AddressOpener& AppAddressOpener() {
