@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   pivra::SetExecutableFolder(folder);
   pivra::CreateWindows();
   pivra::Form1->Hide();
-  auto window = std::make_unique<TForm2>(pivra::Form1);
+  auto window = std::make_unique<TForm2>();
   pivra::Form2 = window.get();
   pivra::login_user = "ana";
   pivra::master_password.assign(kPassword);

@@ -9,7 +9,7 @@
 
 namespace pivra {
 
-TForm2::TForm2(TForm* owner)
+TForm2::TForm2()
     : prompts_(GTK_WINDOW(window_)),
       add_picture_(ui::AddPicture()),
       pencil_picture_(ui::PencilPicture()),
@@ -17,7 +17,7 @@ TForm2::TForm2(TForm* owner)
       shredder_picture_(ui::ShredderPicture()),
       menu_picture_(ui::MenuPicture()),
       eye_picture_(ui::EyePicture(28)) {
-  BuildWindow(owner);
+  BuildWindow();
   auto active_changed =
       +[](GObject*, GParamSpec*, gpointer self) { static_cast<TForm2*>(self)->OnActiveChanged(); };
   g_signal_connect(window_, "notify::is-active", reinterpret_cast<GCallback>(active_changed), this);

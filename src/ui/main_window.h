@@ -21,9 +21,10 @@ class TForm4;
 
 class TForm2 : public TForm {
  public:
-  // `owner`: the window that creates it (the login window at login), whose
-  // window it stays above.
-  explicit TForm2(TForm* owner = nullptr);
+  // The window that creates it keeps it alive (the login window at login,
+  // through Own()); it is not kept above that window, which is hidden while
+  // this one shows.
+  TForm2();
   ~TForm2() override;
 
   static constexpr int kColumnCount = 9;
@@ -148,7 +149,7 @@ class TForm2 : public TForm {
 
  private:
   // Window layout (main_window_layout.cpp).
-  void BuildWindow(TForm* owner);
+  void BuildWindow();
   GtkWidget* BuildListArea();
   GtkWidget* BuildCommentsPanel();
   GtkWidget* BuildBottomBar();

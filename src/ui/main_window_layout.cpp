@@ -113,7 +113,7 @@ gboolean PaintCloseBoxBevel(GtkWidget* box, GdkEventExpose*, gpointer self) {
 
 }  // namespace
 
-void TForm2::BuildWindow(TForm* owner) {
+void TForm2::BuildWindow() {
   gtk_widget_set_name(window_, "Form2");
   gtk_window_set_title(gtk_window(), "Pivra 1.3");
   gtk_window_set_default_size(gtk_window(), kWidth, kHeight);
@@ -122,7 +122,9 @@ void TForm2::BuildWindow(TForm* owner) {
   smallest.min_height = kHeight;
   gtk_window_set_geometry_hints(gtk_window(), nullptr, &smallest, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER);
-  if (owner != nullptr) gtk_window_set_transient_for(gtk_window(), owner->gtk_window());
+  // Not transient for the login window (hidden meanwhile): a transient
+  // window loses its taskbar button on many desktops, and this one always has one.
+  gtk_window_set_skip_taskbar_hint(gtk_window(), FALSE);
 
   GtkWidget* content = gtk_vbox_new(FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window_), content);

@@ -134,7 +134,7 @@ TEST_F(LoginWindowTest, TheRightPasswordHandsOverToAModalMainWindow) {
     EXPECT_NE(Form2, startup_main_window);
     EXPECT_TRUE(Form2->Visible());
     EXPECT_TRUE(gtk_window_get_modal(Form2->gtk_window()));
-    EXPECT_EQ(gtk_window_get_transient_for(Form2->gtk_window()), Form1->gtk_window());
+    EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(Form2->gtk_window()));
     EXPECT_FALSE(Form1->Visible());
     // The creation reset the flags; the first activation has since loaded
     // the (absent, so empty) vault, which shows the count and clears
