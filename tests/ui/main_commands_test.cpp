@@ -9,6 +9,7 @@
 #include "ui/details_window.h"
 #include "ui/dialog_widgets.h"
 #include "ui/edit_entry_dialog.h"
+#include "ui/options_dialog.h"
 
 namespace pivra::test {
 namespace {
@@ -318,6 +319,44 @@ TEST_F(MainCommandsTest, AnAddedRowShowsWhateverTheFilterAndAnEditRedrawsItsRow)
   EXPECT_EQ(w.CommentsText(), "nota nueva");
   EXPECT_EQ(CountText(), "6");
   EXPECT_EQ(gtk_window_get_focus(w.gtk_window()), w.VST);
+}
+
+GtkWidget* ShownWindowNamed(const std::string& name) {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    auto* widget = GTK_WIDGET(w->data);
+    if (gtk_widget_get_visible(widget) && name == gtk_widget_get_name(widget)) found = widget;
+  }
+  g_list_free(windows);
+  return found;
+}
+
+TEST_F(MainCommandsTest, OptionsAndAboutOpenModallyAboveTheMainWindowAndLeaveTheListAlone) {
+  TForm2& w = OpenMainWindow();
+  bool options_seen = false;
+  RunSoon([&] {
+    ASSERT_NE(Form7, nullptr);
+    options_seen = gtk_widget_get_visible(Form7->window()) &&
+                   gtk_window_get_modal(Form7->gtk_window()) &&
+                   gtk_window_get_transient_for(Form7->gtk_window()) == w.gtk_window();
+    gtk_button_clicked(GTK_BUTTON(Form7->BitBtn3));  // CERRAR
+  });
+  Activate(w.MenuItem16);
+  EXPECT_TRUE(options_seen);
+
+  bool about_seen = false;
+  RunSoon([&] {
+    GtkWidget* about = ShownWindowNamed("AboutWindow");
+    ASSERT_NE(about, nullptr);
+    about_seen = gtk_window_get_modal(GTK_WINDOW(about)) &&
+                 gtk_window_get_transient_for(GTK_WINDOW(about)) == w.gtk_window();
+    SendDeleteEvent(about);
+  });
+  Activate(w.MenuItem10);
+  EXPECT_TRUE(about_seen);
+  EXPECT_EQ(CountText(), "5");
+  EXPECT_TRUE(responder_.boxes.empty());
 }
 
 }  // namespace
