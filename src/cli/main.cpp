@@ -1,6 +1,7 @@
 // pivra-cli: check, export and import a Pivra vault from the command line.
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 #include "accounts/paths.h"
 #include "cli/cli_args.h"
@@ -9,6 +10,10 @@
 
 int main(int argc, char** argv) {
   pivra::HardenProcess();
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "pivra-cli " PIVRA_VERSION "\n";
+    return 0;
+  }
   pivra::cli::CliArgs args;
   try {
     args = pivra::cli::ParseArgs(std::vector<std::string>(argv + 1, argv + argc));
