@@ -4,10 +4,12 @@
 
 #include "accounts/paths.h"
 #include "common/process_guard.h"
+#include "ui/program_identity.h"
 #include "ui/startup.h"
 
 int main(int argc, char** argv) {
   pivra::HardenProcess();
+  pivra::ui::NameProgram();  // before gtk_init, which would name it after argv[0]
   gtk_init(&argc, &argv);
   return pivra::RunPivra(pivra::ExecutableFolder());
 }

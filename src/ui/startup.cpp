@@ -7,7 +7,7 @@
 #include "ui/login_window.h"
 #include "ui/main_window.h"
 #include "ui/new_user_window.h"
-#include "ui/pictures.h"
+#include "ui/program_identity.h"
 #include "ui/secret_clipboard.h"
 
 namespace pivra {
@@ -51,8 +51,7 @@ void RunApplication() {
 
 int RunPivra(const std::string& executable_folder) {
   SetExecutableFolder(executable_folder);
-  ui::PixbufPtr icon = ui::LogoPicture();
-  gtk_window_set_default_icon(icon.get());
+  ui::UseProgramIcon();
   CreateWindows();
   RunApplication();
   DestroyWindows();
