@@ -12,6 +12,8 @@ PIVRA_PACKAGES=(
   python3-pyatspi at-spi2-core libatk-adaptor libgail-common dbus xdotool
   clang libclang-rt-14-dev
   python3 python3-cryptography
+  librsvg2-bin libglib2.0-dev-bin dpkg-dev
+  desktop-file-utils groff man-db x11-utils python3-gi
 )
 
 as_root() {
