@@ -4,6 +4,9 @@
 #   ./instalar-en-menu.sh            adds (or updates) the entry and the icon
 #   ./instalar-en-menu.sh --quitar   removes them
 # Only files under the user's own data folder (~/.local/share) are touched.
+
+# Started as "sh instalar-en-menu.sh": hand over to bash before its syntax.
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 
 usage() {
@@ -24,6 +27,7 @@ folder="$(CDPATH='' cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)"
 # default; a setting that points outside the home folder is not followed.
 data_home="$HOME/.local/share"
 case "${XDG_DATA_HOME:-}" in
+  */../* | */..) ;;
   "$HOME"/*) data_home="$XDG_DATA_HOME" ;;
 esac
 applications="$data_home/applications"
@@ -43,23 +47,36 @@ exec_quoted() {
   printf '"%s"' "$text"
 }
 
-# Writes a file through a temporary name beside it, so a reader never sees
-# half of it.
+# Files are written under a temporary name beside their place and renamed,
+# so a reader never sees half of one; an interrupted run leaves none behind.
+temporary=""
+trap 'if [ -n "$temporary" ]; then rm -f -- "$temporary"; fi' EXIT
+
+# put_file TARGET < content
 put_file() {
-  local from="$1" to="$2"
-  local temporary
-  temporary="$(mktemp "$to.XXXXXX")"
-  cat -- "$from" >"$temporary"
+  temporary="$(mktemp "$1.XXXXXX")"
+  cat >"$temporary"
   chmod 644 "$temporary"
-  mv -f -- "$temporary" "$to"
+  mv -f -- "$temporary" "$1"
+  temporary=""
 }
 
-refresh_menu() {
-  if command -v update-desktop-database >/dev/null; then
-    update-desktop-database -q "$applications" 2>/dev/null || true
-  fi
-  # Icon themes notice new files when their folder's time changes.
+# Menus watch their folders; icon themes notice new files when the theme
+# folder's time changes.
+refresh_icons() {
   touch -c -- "$hicolor"
+}
+
+# The folder's pivra.desktop with its Exec= line starting `program`.
+entry_for() {
+  local exec_line line
+  exec_line="Exec=$(exec_quoted "$1")"
+  while IFS= read -r line || [ -n "$line" ]; do
+    case "$line" in
+      Exec=*) printf '%s\n' "$exec_line" ;;
+      *) printf '%s\n' "$line" ;;
+    esac
+  done <"$folder/pivra.desktop"
 }
 
 add_to_menu() {
@@ -81,27 +98,16 @@ add_to_menu() {
     source="$folder/icons/hicolor/$size/apps/pivra.png"
     [ -f "$source" ] || fail "falta el icono \"$source\"."
     mkdir -p -- "$hicolor/$size/apps"
-    put_file "$source" "$hicolor/$size/apps/pivra.png"
+    put_file "$hicolor/$size/apps/pivra.png" <"$source"
   done
   source="$folder/icons/hicolor/scalable/apps/pivra.svg"
   [ -f "$source" ] || fail "falta el icono \"$source\"."
   mkdir -p -- "$hicolor/scalable/apps"
-  put_file "$source" "$hicolor/scalable/apps/pivra.svg"
+  put_file "$hicolor/scalable/apps/pivra.svg" <"$source"
 
-  local exec_line line
-  exec_line="Exec=$(exec_quoted "$program")"
-  local written
-  written="$(mktemp "$applications/pivra.desktop.XXXXXX")"
-  while IFS= read -r line || [ -n "$line" ]; do
-    case "$line" in
-      Exec=*) printf '%s\n' "$exec_line" ;;
-      *) printf '%s\n' "$line" ;;
-    esac
-  done <"$folder/pivra.desktop" >"$written"
-  chmod 644 "$written"
-  mv -f -- "$written" "$entry"
+  put_file "$entry" < <(entry_for "$program")
 
-  refresh_menu
+  refresh_icons
   echo "Pivra está en el menú (Accesorios). Si mueve esta carpeta, vuelva a ejecutar este script."
 }
 
@@ -110,7 +116,7 @@ remove_from_menu() {
   rm -f -- "$entry"
   for size in "${icon_sizes[@]}"; do rm -f -- "$hicolor/$size/apps/pivra.png"; done
   rm -f -- "$hicolor/scalable/apps/pivra.svg"
-  if [ -d "$applications" ]; then refresh_menu; fi
+  refresh_icons
   echo "Pivra ya no está en el menú. Sus datos siguen en \"$folder/Pivra_config\"."
 }
 

@@ -238,8 +238,7 @@ class PackageTest(unittest.TestCase):
 
         removed = run([self.path("instalar-en-menu.sh"), "--quitar"], cwd=self.scratch, env=env)
         self.assertEqual(removed.returncode, 0, removed.stderr)
-        left = [p for p, mode in tree(home).items()
-                if not os.path.isdir(os.path.join(home, p)) and not p.endswith("mimeinfo.cache")]
+        left = [p for p in tree(home) if not os.path.isdir(os.path.join(home, p))]
         self.assertEqual(left, [])
 
         wrong = run([self.path("instalar-en-menu.sh"), "--otra"], cwd=self.scratch, env=env)
