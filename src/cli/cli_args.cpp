@@ -8,9 +8,10 @@ const char* const kUsage =
     "Uso: pivra-cli [--config CARPETA] ORDEN ...\n"
     "  users                      lista los usuarios\n"
     "  check USUARIO              comprueba la contraseña maestra\n"
-    "  export USUARIO [--format jsonl|csv] [--backup] [-o ARCHIVO]\n"
+    "  export USUARIO [--format jsonl|csv|keepass-xml] [--backup] [-o ARCHIVO]\n"
     "                             exporta la bóveda (¡contraseñas en claro!)\n"
-    "  import USUARIO ARCHIVO     añade las entradas de un archivo JSON Lines\n"
+    "  import USUARIO ARCHIVO [--format jsonl|keepass-xml|keepassxc-csv]\n"
+    "                             añade las entradas de un archivo\n"
     "La contraseña maestra se lee del terminal, o de la primera línea de la\n"
     "entrada estándar cuando no es un terminal.\n";
 
@@ -40,13 +41,26 @@ void ParseExportOptions(Cursor& in, CliArgs& out) {
     std::string opt = in.next("una opción");
     if (opt == "--format") {
       out.format = in.next("el formato");
-      if (out.format != "jsonl" && out.format != "csv") Bad("formato desconocido: " + out.format);
+      if (out.format != "jsonl" && out.format != "csv" && out.format != "keepass-xml") {
+        Bad("formato desconocido: " + out.format);
+      }
     } else if (opt == "--backup") {
       out.backup = true;
     } else if (opt == "-o") {
       out.output_file = in.next("el archivo de salida");
     } else {
       Bad("opción desconocida: " + opt);
+    }
+  }
+}
+
+void ParseImportOptions(Cursor& in, CliArgs& out) {
+  while (!in.done()) {
+    std::string opt = in.next("una opción");
+    if (opt != "--format") Bad("opción desconocida: " + opt);
+    out.format = in.next("el formato");
+    if (out.format != "jsonl" && out.format != "keepass-xml" && out.format != "keepassxc-csv") {
+      Bad("formato desconocido: " + out.format);
     }
   }
 }
@@ -71,6 +85,7 @@ CliArgs ParseArgs(const std::vector<std::string>& args) {
   } else if (out.command == "import") {
     out.user = in.next("el usuario");
     out.input_file = in.next("el archivo a importar");
+    ParseImportOptions(in, out);
   } else {
     Bad("orden desconocida: " + out.command);
   }

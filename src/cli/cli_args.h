@@ -1,8 +1,8 @@
 // The command line of pivra-cli:
 //   pivra-cli [--config DIR] users
 //   pivra-cli [--config DIR] check USER
-//   pivra-cli [--config DIR] export USER [--format jsonl|csv] [--backup] [-o FILE]
-//   pivra-cli [--config DIR] import USER FILE
+//   pivra-cli [--config DIR] export USER [--format jsonl|csv|keepass-xml] [--backup] [-o FILE]
+//   pivra-cli [--config DIR] import USER FILE [--format jsonl|keepass-xml|keepassxc-csv]
 #pragma once
 
 #include <optional>

@@ -13,6 +13,8 @@
 #include "accounts/verifier.h"
 #include "cli/entry_csv.h"
 #include "cli/entry_json.h"
+#include "cli/keepass_import.h"
+#include "cli/keepass_xml.h"
 #include "cli/password_input.h"
 #include "common/date_text.h"
 #include "common/file_io.h"
@@ -99,6 +101,7 @@ void WriteAll(int fd, const std::string& text) {
 }
 
 std::string FormatEntries(const EntryList& list, const std::string& format) {
+  if (format == "keepass-xml") return KeePassXmlDocument(list);
   std::string out = format == "csv" ? CsvHeader() : std::string();
   for (std::size_t i = 0; i < list.size(); ++i) {
     out += format == "csv" ? EntryToCsv(list.entry(i)) : EntryToJson(list.entry(i)).dump() + "\n";
@@ -177,7 +180,10 @@ int RunExport(const Paths& paths, const CliArgs& args) {
 
 int RunImport(const Paths& paths, const CliArgs& args) {
   return Guard([&] {
-    std::vector<TData> entries = ReadImportFile(args.input_file);
+    ImportedEntries imported = args.format == "jsonl"
+                                   ? ImportedEntries{ReadImportFile(args.input_file), {}}
+                                   : ReadKeePassFile(args.input_file, args.format);
+    std::vector<TData>& entries = imported.entries;
     Secret password;
     if (!CheckPassword(paths, args.user, password)) return WrongPassword();
     VaultStore store(paths, args.user, password.view());
@@ -188,7 +194,8 @@ int RunImport(const Paths& paths, const CliArgs& args) {
     if (store.SaveVault(list, prompts) != SaveResult::kEndProgram) {
       throw CommandError("no se pudo guardar la bóveda");
     }
-    std::cerr << "pivra-cli: " << entries.size() << " entradas importadas.\n";
+    std::cerr << "pivra-cli: " << entries.size() << " entradas importadas.\n"
+              << DescribeLeftBehind(imported.counts);
     return kOk;
   });
 }
