@@ -6,7 +6,7 @@ PIVRA_BUILD="$PIVRA_ROOT/build"
 
 PIVRA_PACKAGES=(
   build-essential cmake ninja-build pkgconf
-  libgtk2.0-dev nettle-dev nlohmann-json3-dev
+  libgtk2.0-dev nettle-dev nlohmann-json3-dev libpugixml-dev libcsv-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth
   python3-pyatspi at-spi2-core libatk-adaptor libgail-common dbus xdotool
@@ -14,6 +14,7 @@ PIVRA_PACKAGES=(
   python3 python3-cryptography
   librsvg2-bin libglib2.0-dev-bin dpkg-dev
   desktop-file-utils groff man-db x11-utils python3-gi
+  keepassxc
 )
 
 as_root() {

@@ -19,6 +19,7 @@ export LSAN_OPTIONS="suppressions=$PIVRA_ROOT/tests/sanitizer/lsan.supp:print_su
 
 "$asan_build/bin/pivra_unit_tests" --gtest_brief=1
 /usr/bin/python3 "$PIVRA_ROOT/tests/cli/cli_test.py" "$asan_build/bin/pivra-cli"
+/usr/bin/python3 "$PIVRA_ROOT/tests/cli/keepass_test.py" "$asan_build/bin/pivra-cli"
 if [ -x "$asan_build/bin/pivra_ui_tests" ]; then
   xvfb-run -a "$asan_build/bin/pivra_ui_tests" --gtest_brief=1
 fi

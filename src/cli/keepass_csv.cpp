@@ -24,7 +24,6 @@ ColumnIndex FindColumns(const CsvRow& header) {
   ColumnIndex index;
   for (std::size_t k = 0; k < header.cells.size(); ++k) {
     std::string_view name = header.cells[k];
-    if (k == 0 && name.starts_with("\xEF\xBB\xBF")) name.remove_prefix(3);  // byte-order mark
     for (int c = 0; c < kColumnCount; ++c) {
       if (name == kColumnNames[c] && !index[c]) index[c] = k;
     }
@@ -67,6 +66,8 @@ KeePassEntry EntryOf(const CsvRow& row, const ColumnIndex& index) {
 }  // namespace
 
 ImportedEntries ParseKeePassXcCsv(std::string_view text, const std::string& today) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<CsvRow> rows = ReadCsv(text);
   if (rows.empty()) throw ImportError(1, "el archivo está vacío: falta la cabecera");
   const ColumnIndex index = FindColumns(rows[0]);

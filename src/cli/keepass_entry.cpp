@@ -176,7 +176,7 @@ KeePassEntry ToKeePass(const TData& entry, int64_t now) {
 TData FromKeePass(const KeePassEntry& in, const std::string& today, ImportCounts& counts) {
   Reading r;
   for (const KeePassString& s : in.strings) Classify(s, r);
-  if (!r.shown[3]) r.shown[3].swap(r.e_mail);
+  if (!r.shown[3]) r.shown[3].swap(r.e_mail);  // "E-mail" when there is no "Email"
   if (!r.shown[kCreadoField] && !r.whole[kCreadoField]) r.shown[kCreadoField] = CreadoOf(in, today);
   const std::string shown_title = r.shown[1].value_or("");
   TData e;
@@ -190,10 +190,11 @@ TData FromKeePass(const KeePassEntry& in, const std::string& today, ImportCounts
     const TWebService* row = FindWebService(e.servicio);
     e.imagen = row != nullptr ? row->position : kOtherWebIcon;
   }
-  // The URL that an export writes for the title it shows says nothing new.
-  if (r.url && !r.url->empty() && *r.url != ServiceUrl(shown_title)) {
+  // A URL that is the title, or the address an export gives that title, says nothing new.
+  if (r.url && !r.url->empty() && *r.url != shown_title && *r.url != ServiceUrl(shown_title)) {
     AddLine(e.comentarios, "URL", *r.url);
   }
+  if (r.e_mail) AddLine(e.comentarios, "E-mail", *r.e_mail);
   for (const KeePassString* s : r.extras) AddLine(e.comentarios, s->key, s->value);
   counts.attachments += in.has_attachments;
   counts.history += in.has_history;

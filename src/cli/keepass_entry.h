@@ -61,8 +61,9 @@ KeePassEntry ToKeePass(const TData& entry, int64_t now);
 // The Pivra entry for a KeePass entry, from Pivra or not: missing fields are
 // empty, `creado` without a creation time is `today`, `imagen` without
 // "Pivra imagen" is the catalogue position of the title (30 outside the
-// catalogue). A URL other than the one the title implies, and custom fields
-// with no Pivra field, are added to the comments as "Name: value" lines.
+// catalogue). A URL other than the title or the address the title implies,
+// "E-mail" beside "Email", and custom fields with no Pivra field are added
+// to the comments as "Name: value" lines; protected ones are left out.
 // Throws BadEntry; adds what is not carried over to `counts`.
 TData FromKeePass(const KeePassEntry& entry, const std::string& today, ImportCounts& counts);
 

@@ -119,7 +119,11 @@ std::optional<int64_t> LocalNoonOf(std::string_view date) {
   local.tm_hour = 12;
   local.tm_isdst = -1;
   std::time_t t = std::mktime(&local);
-  if (t == static_cast<std::time_t>(-1) || LocalDateText(t) != date) return std::nullopt;
+  // KeePass times run from year 1 to year 9999 in UTC.
+  constexpr int64_t kFirst = -kUnixFromYearOne, kLast = 253402300799;  // 9999-12-31T23:59:59Z
+  if (t == static_cast<std::time_t>(-1) || t < kFirst || t > kLast || LocalDateText(t) != date) {
+    return std::nullopt;
+  }
   return static_cast<int64_t>(t);
 }
 

@@ -21,8 +21,9 @@ std::optional<int64_t> ParseKeePassTime(std::string_view text);
 std::optional<std::string> LocalDateText(int64_t unix_seconds);
 
 // Noon, local time, of a dd/mm/yyyy date: the moment that shows the same
-// date in the zones around this one. nullopt when `date` is not such a date
-// or would not read back as the same text.
+// date in the zones around this one. nullopt when `date` is not such a date,
+// falls outside the years 1 to 9999 in UTC, or would not read back as the
+// same text.
 std::optional<int64_t> LocalNoonOf(std::string_view date);
 
 }  // namespace pivra::cli

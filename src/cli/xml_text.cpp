@@ -7,11 +7,15 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// XML 1.0 Char: tab, line feed, carriage return, U+0020 to U+D7FF,
-// U+E000 to U+FFFD and U+10000 to U+10FFFF.
+// The characters XML 1.0 allows and does not discourage: no control
+// characters but tab, line feed and carriage return, no surrogates and no
+// noncharacters. Readers drop the discouraged ones (KeePassXC does).
 bool IsXmlChar(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+  if (c < 0x20) return c == 0x9 || c == 0xA || c == 0xD;
+  if (c >= 0x7F && c <= 0x9F) return false;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  if (c >= 0xFDD0 && c <= 0xFDEF) return false;
+  return (c & 0xFFFE) != 0xFFFE && c <= 0x10FFFF;
 }
 
 // Length of the well-formed UTF-8 sequence at the start of `text` and its

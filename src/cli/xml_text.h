@@ -8,8 +8,9 @@
 namespace pivra::cli {
 
 // True when the text comes back unchanged from an XML document: valid UTF-8,
-// only characters XML 1.0 allows, and no carriage return (XML readers turn
-// it into a line feed).
+// only characters XML 1.0 allows without discouraging them (no control
+// characters but tab and line feed, no noncharacters), and no carriage
+// return (XML readers turn it into a line feed).
 bool IsXmlSafe(std::string_view text);
 
 // The text with every byte or character that XML cannot carry replaced by
