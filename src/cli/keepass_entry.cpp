@@ -100,7 +100,8 @@ struct Reading {
   bool totp = false, protected_extra = false;
 };
 
-// Keeps the first field of each name; a repeated one is an extra.
+// Puts a field where it belongs. The first field of each name is kept; a
+// repeated one counts as an extra.
 void Classify(const KeePassString& s, Reading& r) {
   auto first = [&s](std::optional<std::string>& slot) {
     if (slot) return false;
@@ -123,8 +124,8 @@ void Classify(const KeePassString& s, Reading& r) {
   }
 }
 
-// The creation date: "Pivra creado" when there is one, else the creation
-// time's local date, else today.
+// The date an entry without "Pivra creado" gets: the local date of its
+// creation time, today when it has none.
 std::string CreadoOf(const KeePassEntry& in, const std::string& today) {
   if (!in.created) return today;
   std::optional<std::string> date = LocalDateText(*in.created);
