@@ -9,6 +9,7 @@ The last line sums up the figures in seconds."""
 
 import os
 import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -39,13 +40,21 @@ def rows(count):
     return out
 
 
-def timed(label, figures, command, stdin=b"", **kwargs):
-    start = time.perf_counter()
-    result = subprocess.run(command, input=stdin, capture_output=True, **kwargs)
+def cpu_of_children():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def timed(label, figures, command, stdin=b""):
+    """Runs a step; prints its wall time and its processor time (user and
+    system), the latter unaffected by other work on the machine."""
+    start, cpu = time.perf_counter(), cpu_of_children()
+    result = subprocess.run(command, input=stdin, capture_output=True)
     figures[label] = time.perf_counter() - start
+    cpu = cpu_of_children() - cpu
     if result.returncode != 0:
         sys.exit("%s failed: %s" % (label, result.stderr.decode("utf-8", "replace")))
-    print("%-28s %7.2f s" % (label, figures[label]))
+    print("%-28s %7.2f s wall %7.2f s cpu" % (label, figures[label], cpu))
     return result.stdout
 
 
