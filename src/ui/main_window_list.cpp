@@ -59,6 +59,17 @@ int ColumnIndexOf(gpointer column) {
   return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(column), "pivra-column"));
 }
 
+// A key binding of the view that moves the cursor or changes the selection
+// (its arguments between the view and the data are `Args`): it runs on the
+// rows shown, so the rows that the filter hides are deselected first. The
+// view's own handler runs after it.
+template <class... Args>
+gboolean BeforeSelectionKey(GtkTreeView*, Args..., gpointer self) {
+  auto* form = static_cast<TForm2*>(self);
+  ui::RunGuarded(form->gtk_window(), [form] { form->entries().DeselectHidden(); });
+  return FALSE;
+}
+
 }  // namespace
 
 void TForm2::BuildList() {
@@ -131,6 +142,19 @@ void TForm2::ConnectListHandlers() {
   };
   g_signal_connect_after(window_, "set-focus", reinterpret_cast<GCallback>(focus_set), this);
   OnButtonPress<&TForm2::VSTButtonPress>(VST, this);
+  g_signal_connect(VST, "move-cursor",
+                   reinterpret_cast<GCallback>(&BeforeSelectionKey<GtkMovementStep, gint>), this);
+  g_signal_connect(VST, "select-cursor-row",
+                   reinterpret_cast<GCallback>(&BeforeSelectionKey<gboolean>), this);
+  g_signal_connect(VST, "toggle-cursor-row", reinterpret_cast<GCallback>(&BeforeSelectionKey<>),
+                   this);
+  // The view's own "select none" key clears every row, as "Seleccionar Nada" does.
+  auto unselect_all = +[](GtkTreeView*, gpointer self) -> gboolean {
+    auto* form = static_cast<TForm2*>(self);
+    ui::RunGuarded(form->gtk_window(), [form] { form->entries().SelectNone(); });
+    return FALSE;
+  };
+  g_signal_connect(VST, "unselect-all", reinterpret_cast<GCallback>(unselect_all), this);
   auto popup_key = +[](GtkWidget*, gpointer self) -> gboolean {
     auto* form = static_cast<TForm2*>(self);
     ui::RunGuarded(form->gtk_window(), [form] { form->PopupMenu2Popup(); });

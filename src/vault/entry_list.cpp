@@ -224,6 +224,11 @@ void EntryList::SetHidden(std::size_t i, bool hidden) {
   rows_.at(i).hidden = hidden;
 }
 
+void EntryList::DeselectHidden() {
+  for (Row& row : rows_)
+    if (row.hidden) row.selected = false;
+}
+
 std::optional<std::size_t> EntryList::FirstSelected() const {
   for (std::size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].selected) return i;

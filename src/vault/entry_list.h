@@ -80,6 +80,9 @@ class EntryList {
   std::optional<std::size_t> FirstSelected() const;
   void SelectAllVisible();
   void SelectNone();
+  // Deselects the rows that the filter hides (a click or key in the list
+  // leaves selected only rows that the user can see).
+  void DeselectHidden();
   // Removes every selected row, hidden ones included; returns how many went.
   std::size_t DeleteSelected();
 

@@ -64,6 +64,17 @@ TForm2& MainWindowTest::OpenMainWindow(const std::string& typed_password, bool w
   return *main_;
 }
 
+TForm2& MainWindowTest::OpenMainWindowWith(const EntryList& list) {
+  AddUser("ana", kFixturePassword);
+  const SecretBytes encrypted = EncryptVault(WriteVaultStream(list), kFixturePassword);
+  WriteTestFile(VaultFile(), std::string_view(reinterpret_cast<const char*>(encrypted.data()),
+                                              encrypted.size()));
+  CreateMainWindow(kFixturePassword);
+  ShowAndWait(main_->window());
+  Activate(main_->window());
+  return *main_;
+}
+
 void MainWindowTest::Activate(GtkWidget* window) {
   SendFocusChange(window, true);
   DrainEvents(20);
@@ -116,6 +127,34 @@ void MainWindowTest::FocusRow(int position) {
 
 void MainWindowTest::TypeFilter(const std::string& text) {
   gtk_entry_set_text(GTK_ENTRY(main_->ed_filter), text.c_str());
+  DrainEvents();
+}
+
+namespace {
+
+// The middle of the row shown at `position`, in the coordinates of the view's
+// row area, once the row is scrolled into view.
+GdkPoint RowMiddle(GtkWidget* view, int position) {
+  GtkTreePath* path = gtk_tree_path_new_from_indices(position, -1);
+  gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view), path, nullptr, FALSE, 0, 0);
+  DrainEvents();
+  GdkRectangle cell;
+  gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), path, nullptr, &cell);
+  gtk_tree_path_free(path);
+  return GdkPoint{100, cell.y + cell.height / 2};
+}
+
+}  // namespace
+
+void MainWindowTest::ClickRow(int position, guint button, guint state) {
+  const GdkPoint at = RowMiddle(main_->VST, position);
+  SendClick(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(main_->VST)), at.x, at.y, button, state);
+  DrainEvents();
+}
+
+void MainWindowTest::DoubleClickRow(int position) {
+  const GdkPoint at = RowMiddle(main_->VST, position);
+  SendDoubleClick(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(main_->VST)), at.x, at.y);
   DrainEvents();
 }
 

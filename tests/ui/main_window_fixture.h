@@ -32,6 +32,8 @@ class MainWindowTest : public UiTest {
   // a main window created as the login does, shown and activated once.
   TForm2& OpenMainWindow(const std::string& typed_password = kFixturePassword,
                          bool with_vault = true);
+  // The same with a vault that holds `list` (stored by the program's own writer).
+  TForm2& OpenMainWindowWith(const EntryList& list);
   void CreateMainWindow(const std::string& typed_password);
   // What the desktop does when the window gets or loses the focus.
   void Activate(GtkWidget* window);
@@ -49,6 +51,9 @@ class MainWindowTest : public UiTest {
   // Puts the keyboard cursor on a shown row (it selects it, as a click does).
   void FocusRow(int position);
   void TypeFilter(const std::string& text);
+  // Real mouse clicks on the row shown at `position` (scrolled into view first).
+  void ClickRow(int position, guint button = 1, guint state = 0);
+  void DoubleClickRow(int position);
   std::string CountText();
 
   TForm2* main_ = nullptr;

@@ -153,6 +153,63 @@ void SendRightClick(GtkWidget* widget, GdkWindow* target, int x, int y) {
   gdk_event_free(event);
 }
 
+namespace {
+
+void SendButtonEvent(GdkWindow* target, GdkEventType type, int x, int y, guint button,
+                     guint state) {
+  GdkEvent* event = gdk_event_new(type);
+  event->button.window = GDK_WINDOW(g_object_ref(target));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.x = x;
+  event->button.y = y;
+  event->button.state = state;
+  event->button.button = button;
+  event->button.device = gdk_device_get_core_pointer();
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+void SendKeyEvent(GtkWidget* window, GdkEventType type, guint keyval, guint state) {
+  GdkEvent* event = gdk_event_new(type);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  event->key.state = state;
+  // Key bindings are looked up by the key's code, as the server sends it.
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), keyval, &keys, &count) &&
+      count > 0) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    event->key.group = static_cast<guint8>(keys[0].group);
+  }
+  g_free(keys);
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+}  // namespace
+
+void SendClick(GdkWindow* target, int x, int y, guint button, guint state) {
+  SendButtonEvent(target, GDK_BUTTON_PRESS, x, y, button, state);
+  SendButtonEvent(target, GDK_BUTTON_RELEASE, x, y, button,
+                  state | (GDK_BUTTON1_MASK << (button - 1)));
+}
+
+void SendDoubleClick(GdkWindow* target, int x, int y) {
+  SendClick(target, x, y);
+  SendButtonEvent(target, GDK_BUTTON_PRESS, x, y, 1, 0);
+  SendButtonEvent(target, GDK_2BUTTON_PRESS, x, y, 1, 0);
+  SendButtonEvent(target, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
+}
+
+void SendKey(GtkWidget* window, guint keyval, guint state) {
+  SendKeyEvent(window, GDK_KEY_PRESS, keyval, state);
+  SendKeyEvent(window, GDK_KEY_RELEASE, keyval, state);
+}
+
 GtkWidget* FindByAccessibleName(GtkWidget* root, const std::string& name) {
   const char* own = atk_object_get_name(gtk_widget_get_accessible(root));
   if (own != nullptr && name == own) return root;

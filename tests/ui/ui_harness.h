@@ -32,6 +32,14 @@ void ShowAndWait(GtkWidget* window);
 void SendDeleteEvent(GtkWidget* window);
 // A right click on `widget`'s own window at (x, y).
 void SendRightClick(GtkWidget* widget, GdkWindow* target, int x, int y);
+// Mouse clicks at (x, y) of `target`, with the modifier keys in `state`,
+// delivered through GTK's own event dispatch as the X server's would be: a
+// click is a press and a release; a double click is what the server reports
+// for one (press, release, press, double press, release).
+void SendClick(GdkWindow* target, int x, int y, guint button = 1, guint state = 0);
+void SendDoubleClick(GdkWindow* target, int x, int y);
+// A key pressed and released in `window` (delivered to its focused widget).
+void SendKey(GtkWidget* window, guint keyval, guint state = 0);
 // The first widget below `root` with that accessible name, or null.
 GtkWidget* FindByAccessibleName(GtkWidget* root, const std::string& name);
 

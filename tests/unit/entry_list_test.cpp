@@ -277,14 +277,20 @@ TEST(EntryListSelection, FirstSelectedIsInListOrderHiddenOrNot) {
   EXPECT_EQ(list.FirstSelected(), std::optional<std::size_t>{1});
 }
 
-TEST(EntryListSelection, SelectAllTakesVisibleRowsAndSelectNoneTakesAll) {
+TEST(EntryListSelection, SelectAllTakesVisibleRowsDeselectHiddenTheOthersSelectNoneAll) {
   EntryList list = Fixture();
   list.SetSelected(1, true);                  // will be hidden and selected
   list.ApplyFilter(FilterField::kTodo, "a");  // shows 0 and 2
+  const auto selected = [&list] {
+    std::vector<bool> flags;
+    for (std::size_t i = 0; i < list.size(); ++i) flags.push_back(list.row(i).selected);
+    return flags;
+  };
   list.SelectAllVisible();
-  std::vector<bool> selected;
-  for (std::size_t i = 0; i < list.size(); ++i) selected.push_back(list.row(i).selected);
-  EXPECT_EQ(selected, (std::vector<bool>{true, true, true, false, false}));
+  EXPECT_EQ(selected(), (std::vector<bool>{true, true, true, false, false}));
+
+  list.DeselectHidden();
+  EXPECT_EQ(selected(), (std::vector<bool>{true, false, true, false, false}));
 
   list.SelectNone();
   EXPECT_EQ(list.FirstSelected(), std::nullopt);
