@@ -1,5 +1,6 @@
 #include "ui/edit_entry_dialog.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -21,9 +22,23 @@ constexpr std::uint32_t kServiceColour = 0x1E8C2E;
 constexpr ui::LabelStyle kAccountLabel{0xE0441B, 14, true, true, false};
 constexpr ui::LabelStyle kSecretLabel{0x1F5FBF, 14, true, true, false};
 
-// A field the user left alone keeps its bytes even when they could only be
-// shown approximately (not UTF-8); a changed one takes the typed text.
-std::string Edited(const std::string& now, const std::string& original) {
+constexpr const char* kTouched = "pivra-touched";
+
+// Marks a field the user changed ("changed" of an entry, of a memo's buffer).
+void MarkTouched(gpointer, gpointer field) {
+  g_object_set_data(G_OBJECT(field), kTouched, GINT_TO_POINTER(TRUE));
+}
+
+bool Touched(GtkWidget* field) {
+  return g_object_get_data(G_OBJECT(field), kTouched) != nullptr;
+}
+
+// A field the user left alone keeps its bytes, also when they could only be
+// shown approximately (not UTF-8) or in part (a text field holds at most
+// 64 KB); a changed one takes the typed text, unless it reads as the
+// original is shown.
+std::string Edited(GtkWidget* field, const std::string& now, const std::string& original) {
+  if (!Touched(field)) return original;
   return now == ui::ShowableText(original) ? original : now;
 }
 
@@ -139,6 +154,11 @@ void TForm6::ConnectHandlers() {
   OnClicked<&TForm6::BitBtn1Click>(BitBtn1, this);
   // Closing by the frame is Cancel.
   OnDeleteEvent<&TForm6::BT_CANCELAR_EDITARClick>(window_, this);
+  for (GtkWidget* field : TextFields()) {
+    gpointer source =
+        GTK_IS_TEXT_VIEW(field) ? gpointer(gtk_text_view_get_buffer(GTK_TEXT_VIEW(field))) : field;
+    g_signal_connect(source, "changed", G_CALLBACK(MarkTouched), field);
+  }
 }
 
 void TForm6::Fill(const TData& entry, const std::vector<std::string>& emails) {
@@ -156,6 +176,14 @@ void TForm6::Fill(const TData& entry, const std::vector<std::string>& emails) {
   ui::SetMemoText(Memo_NOTAS_EDITAR, entry.comentarios);
   ui::SetEntryText(Edit_pregunta_EDITAR, entry.pregunta);
   ui::SetEntryText(Edit_respuesta_EDITAR, entry.respuesta);
+  // What Fill put in is no change of the user's.
+  for (GtkWidget* field : TextFields()) g_object_set_data(G_OBJECT(field), kTouched, nullptr);
+}
+
+std::array<GtkWidget*, 6> TForm6::TextFields() const {
+  return {Edit_USUARIO_EDITAR,  ui::ComboEntry(combo_EMAIL_EDITAR),
+          Edit_PASS_EDITAR,     Memo_NOTAS_EDITAR,
+          Edit_pregunta_EDITAR, Edit_respuesta_EDITAR};
 }
 
 void TForm6::SetEmailChoices(const std::vector<std::string>& emails) {
@@ -165,12 +193,16 @@ void TForm6::SetEmailChoices(const std::vector<std::string>& emails) {
 TData TForm6::EditedEntry(const TData& entry) const {
   TData edited = entry;
   edited.columna0.clear();
-  edited.usuario = Edited(ui::EntryText(Edit_USUARIO_EDITAR), entry.usuario);
-  edited.email = Edited(ui::EntryText(ui::ComboEntry(combo_EMAIL_EDITAR)), entry.email);
-  edited.password = Edited(ui::EntryText(Edit_PASS_EDITAR), entry.password);
-  edited.comentarios = Edited(ui::MemoText(Memo_NOTAS_EDITAR), entry.comentarios);
-  edited.pregunta = Edited(ui::EntryText(Edit_pregunta_EDITAR), entry.pregunta);
-  edited.respuesta = Edited(ui::EntryText(Edit_respuesta_EDITAR), entry.respuesta);
+  const auto from_field = [](GtkWidget* field, const std::string& original) {
+    return Edited(field, ui::EntryText(field), original);
+  };
+  edited.usuario = from_field(Edit_USUARIO_EDITAR, entry.usuario);
+  edited.email = from_field(ui::ComboEntry(combo_EMAIL_EDITAR), entry.email);
+  edited.password = from_field(Edit_PASS_EDITAR, entry.password);
+  edited.comentarios =
+      Edited(Memo_NOTAS_EDITAR, ui::MemoText(Memo_NOTAS_EDITAR), entry.comentarios);
+  edited.pregunta = from_field(Edit_pregunta_EDITAR, entry.pregunta);
+  edited.respuesta = from_field(Edit_respuesta_EDITAR, entry.respuesta);
   return edited;
 }
 

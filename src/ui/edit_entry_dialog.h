@@ -1,6 +1,7 @@
 // The edit-entry dialog (Form6): changes the account fields of one entry.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,8 @@ class TForm6 : public TModalForm {
   void BuildFields(GtkWidget* fixed);
   void BuildButtons(GtkWidget* fixed);
   void ConnectHandlers();
+  // The six fields whose texts EditedEntry reads (the memo's is its view).
+  std::array<GtkWidget*, 6> TextFields() const;
 
   ui::PixbufPtr eye_;
 };
