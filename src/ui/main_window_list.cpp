@@ -20,6 +20,13 @@ constexpr int kRowHeight = 30;
 constexpr int kHeaderHeight = 25;
 constexpr int kRowFontPixels = 13;
 constexpr std::uint32_t kHeaderColour = 0x0071E1;
+// A cell draws at most the start of its text: Pango lays out the whole text
+// it is given even where the column shows a few dozen characters, and one
+// field of 10 MB froze the window for seconds. The entry keeps its text whole.
+constexpr std::size_t kCellTextBytes = 8192;
+// The comments panel likewise shows the start of a very long comment (a text
+// view lays out its whole text); the details window shows it whole.
+constexpr std::size_t kCommentsTextBytes = 16 * 1024;
 
 // No gap between the 30-pixel rows.
 constexpr const char* kListStyle =
@@ -171,9 +178,11 @@ void TForm2::VSTGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel*
     g_object_set(cell, "text", "", nullptr);
     return;
   }
-  const std::string& text = TextField(FormOf(column)->entries_.entry(*row), k);
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    g_object_set(cell, "text", text.c_str(), nullptr);
+  const std::string& field = TextField(FormOf(column)->entries_.entry(*row), k);
+  const std::string_view text = ui::LeadingText(field, kCellTextBytes);
+  if (text.size() == field.size() &&
+      g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    g_object_set(cell, "text", field.c_str(), nullptr);
     return;
   }
   try {
@@ -322,7 +331,7 @@ void TForm2::BitBtn1Click() {
 }
 
 void TForm2::SetCommentsText(const std::string& text) {
-  const std::string shown = ui::ShownText(text);
+  const std::string shown = ui::ShownText(ui::LeadingText(text, kCommentsTextBytes));
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(Memo_comentarios)), shown.c_str(),
                            static_cast<gint>(shown.size()));
 }

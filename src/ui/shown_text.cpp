@@ -13,4 +13,15 @@ std::string ShownText(std::string_view text) {
   return shown;
 }
 
+std::string_view LeadingText(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  // A UTF-8 character is at most four bytes: back off over at most three
+  // continuation bytes (10xxxxxx) to the start of the character cut.
+  std::size_t cut = max_bytes;
+  while (cut > 0 && max_bytes - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return text.substr(0, cut);
+}
+
 }  // namespace pivra::ui

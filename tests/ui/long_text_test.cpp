@@ -11,6 +11,8 @@
 namespace pivra::test {
 namespace {
 
+constexpr std::size_t kTenMegabytes = 10 * 1024 * 1024;
+constexpr int kUsuarioColumn = 2;
 
 // `piece` repeated up to `bytes` bytes.
 std::string Repeated(const std::string& piece, std::size_t bytes) {
@@ -22,6 +24,21 @@ std::string Repeated(const std::string& piece, std::size_t bytes) {
 
 bool StartsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
+}
+
+// The text that the list's cell of `column` gets for the row shown at `position`.
+std::string CellText(TForm2& w, int column, int position) {
+  GtkTreeViewColumn* tree_column = w.VST_columns[static_cast<std::size_t>(column)];
+  GtkTreeIter iter;
+  EXPECT_TRUE(gtk_tree_model_iter_nth_child(w.list_model(), &iter, nullptr, position));
+  gtk_tree_view_column_cell_set_cell_data(tree_column, w.list_model(), &iter, FALSE, FALSE);
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(tree_column));
+  gchar* text = nullptr;
+  g_object_get(g_list_last(cells)->data, "text", &text, nullptr);
+  g_list_free(cells);
+  std::string result = text != nullptr ? text : "";
+  g_free(text);
+  return result;
 }
 
 class LongTextTest : public MainWindowTest {
@@ -50,6 +67,30 @@ class LongTextTest : public MainWindowTest {
   std::string not_utf8_;
   std::string long_comment_;
 };
+
+TEST_F(LongTextTest, TheListDrawsTheStartOfATenMegabyteCellAndTheEntryKeepsItAll) {
+  TForm2& w = OpenWithLongTexts(kTenMegabytes, kTenMegabytes / 10);
+  const struct {
+    const std::string& stored;
+    std::string shown_start;  // the cell is a few thousand characters of this
+  } rows[] = {{utf8_, utf8_}, {not_utf8_, Repeated("x\xef\xbf\xbd", 4 * 8192)}};
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(w.entries().entry(static_cast<std::size_t>(row)).usuario == rows[row].stored);
+    const std::string cell = CellText(w, kUsuarioColumn, row);
+    EXPECT_TRUE(g_utf8_validate(cell.c_str(), static_cast<gssize>(cell.size()), nullptr));
+    EXPECT_GE(g_utf8_strlen(cell.c_str(), -1), 2000);
+    EXPECT_LE(cell.size(), 4u * 8192);
+    EXPECT_TRUE(StartsWith(rows[row].shown_start, cell)) << cell.size() << " bytes";
+  }
+
+  // The comments panel shows the start of the focused row's long comment.
+  FocusRow(0);
+  const std::string comments = w.CommentsText();
+  EXPECT_GE(comments.size(), 2000u);
+  EXPECT_LT(comments.size(), long_comment_.size());
+  EXPECT_TRUE(StartsWith(long_comment_, comments));
+}
 
 TEST_F(LongTextTest, TheDetailsAndTheEditDialogAreNotCutAndAnUntouchedFieldIsStoredWhole) {
   // Past what a one-line text field of the toolkit holds (64 KB).
