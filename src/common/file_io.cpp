@@ -69,11 +69,27 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-// Permission bits for the replacement: the target's own when it exists.
-mode_t ModeFor(const std::string& path, mode_t fallback) {
+// Permission bits for the replacement: the target's own when it exists and
+// the rule keeps them.
+mode_t ModeFor(const std::string& path, mode_t mode, Permissions rule) {
+  if (rule == Permissions::kExactly) return mode;
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-  return fallback;
+  return mode;
+}
+
+// The text of a symbolic link. Throws FileError carrying `reported`.
+std::string ReadLink(const std::string& link, const std::string& reported) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+    if (n < 0) Fail(errno, reported);
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      return text;
+    }
+    text.resize(text.size() * 2);  // it may have been cut short
+  }
 }
 
 // Opens a regular file for reading and gives its size. Anything else is
@@ -159,32 +175,64 @@ std::size_t ReadFileInto(const std::string& path,
   }
 }
 
-void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
-  WriteFileAtomic(path, data.data(), data.size(), mode);
+void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode,
+                     Permissions rule) {
+  WriteFileAtomic(path, data.data(), data.size(), mode, rule);
 }
 
-void WriteFileAtomic(const std::string& path, const void* data, std::size_t size, mode_t mode) {
-  const std::string folder = FolderOf(path);
-  RemoveLeftoverTemps(path);
+void WriteFileAtomic(const std::string& path, const void* data, std::size_t size, mode_t mode,
+                     Permissions rule) {
+  // A link is kept and what it leads to is replaced, in that file's folder:
+  // renaming over the link itself would leave its target with stale data.
+  const std::string target = ResolveLinks(path);
+  const std::string folder = FolderOf(target);
+  RemoveLeftoverTemps(target);
   // A fixed-shape name beside the target: hidden, and recognisably ours.
-  std::string tmp = folder + TempPrefix(path) + "XXXXXX";
+  std::string tmp = folder + TempPrefix(target) + "XXXXXX";
   Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
   if (fd.get() < 0) Fail(errno, path);
   auto fail = [&](int err) {
     ::unlink(tmp.c_str());
     Fail(err, path);
   };
-  if (::fchmod(fd.get(), ModeFor(path, mode)) != 0) fail(errno);
+  if (::fchmod(fd.get(), ModeFor(target, mode, rule)) != 0) fail(errno);
   if (int err = WriteAll(fd.get(), path, static_cast<const char*>(data), size); err != 0) fail(err);
   if (::fsync(fd.get()) != 0) fail(errno);
   if (int err = fd.Close(); err != 0) fail(err);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) fail(errno);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) fail(errno);
   SyncFolder(folder);
 }
 
-void CopyFileAtomic(const std::string& from, const std::string& to, mode_t mode) {
+void CopyFileAtomic(const std::string& from, const std::string& to, mode_t mode, Permissions rule) {
   std::string bytes = ReadFile(from);
-  WriteFileAtomic(to, bytes, mode);
+  WriteFileAtomic(to, bytes, mode, rule);
+}
+
+std::string ResolveLinks(const std::string& path) {
+  // The system's own limit on links followed in one lookup.
+  constexpr int kMaxLinks = 40;
+  std::string current = path;
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) return current;  // a new file, or a link to one
+      Fail(errno, path);
+    }
+    if (!S_ISLNK(st.st_mode)) return current;
+    const std::string text = ReadLink(current, path);
+    if (text.empty()) Fail(ENOENT, path);
+    current = text.front() == '/' ? text : FolderOf(current) + text;
+  }
+  Fail(ELOOP, path);
+}
+
+PathState Examine(const std::string& path) noexcept {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? PathState::kAbsent : PathState::kUnexaminable;
+  }
+  if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return PathState::kUnexaminable;
+  return PathState::kPresent;
 }
 
 bool Exists(const std::string& path) noexcept {
@@ -205,16 +253,22 @@ void MakeDirectory(const std::string& path, mode_t mode) {
   if (::mkdir(path.c_str(), mode) != 0) Fail(errno, path);
 }
 
-void MakeDirectories(const std::string& path, mode_t mode) {
-  if (path.empty() || IsDirectory(path)) return;
+std::vector<std::string> MakeDirectories(const std::string& path, mode_t mode) {
+  std::vector<std::string> made;
+  if (path.empty() || IsDirectory(path)) return made;
   for (std::size_t pos = path.find('/', 1);; pos = path.find('/', pos + 1)) {
     std::string prefix = path.substr(0, pos);
-    if (!prefix.empty() && ::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) {
-      Fail(errno, prefix);
+    if (!prefix.empty()) {
+      if (::mkdir(prefix.c_str(), mode) == 0) {
+        made.push_back(std::move(prefix));
+      } else if (errno != EEXIST) {
+        Fail(errno, prefix);
+      }
     }
     if (pos == std::string::npos) break;
   }
   if (!IsDirectory(path)) Fail(ENOTDIR, path);
+  return made;
 }
 
 std::string FolderOf(const std::string& path) {

@@ -3,11 +3,11 @@
 // refused write leaves either the old content or the new one, never a mix.
 #pragma once
 
+#include <sys/types.h>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace pivra::fileio {
@@ -42,16 +42,37 @@ std::string ReadFile(const std::string& path);
 std::size_t ReadFileInto(const std::string& path,
                          const std::function<unsigned char*(std::size_t)>& buffer_for);
 
+// The permission bits a replaced file ends with.
+enum class Permissions {
+  kKeepExisting,  // a new file gets the mode given, an existing one keeps its own
+  kExactly,       // always the mode given, whatever the old file had
+};
+
 // Replaces (or creates) `path` with `data`: temporary file in the same folder,
 // write, fsync, rename over the target, fsync the folder. The temporary file is
-// removed on failure. A new file gets `mode`; an existing file keeps its own
-// permission bits. Throws FileError carrying the target's path.
-void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode = 0600);
+// removed on failure. When `path` is a symbolic link, the file it leads to is
+// the one replaced (in its own folder), and the link stays. Throws FileError
+// carrying `path`.
+void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode = 0600,
+                     Permissions rule = Permissions::kKeepExisting);
 void WriteFileAtomic(const std::string& path, const void* data, std::size_t size,
-                     mode_t mode = 0600);
+                     mode_t mode = 0600, Permissions rule = Permissions::kKeepExisting);
 
 // Copies `from` over `to` with the same guarantees as WriteFileAtomic.
-void CopyFileAtomic(const std::string& from, const std::string& to, mode_t mode = 0600);
+void CopyFileAtomic(const std::string& from, const std::string& to, mode_t mode = 0600,
+                    Permissions rule = Permissions::kKeepExisting);
+
+// Where a chain of symbolic links that starts at `path` ends: `path` itself
+// when it is no link (or nothing at all), else the last name of the chain,
+// which need not exist. Relative links are read from their link's folder.
+// Throws FileError (ELOOP for a chain that does not end).
+std::string ResolveLinks(const std::string& path);
+
+// What is at a path, for "is the file there?". Only the system's "no such
+// file" (ENOENT) means absent: a link that leads nowhere or round in a loop,
+// or a name that cannot be examined (EACCES), is there but cannot be read.
+enum class PathState { kAbsent, kPresent, kUnexaminable };
+PathState Examine(const std::string& path) noexcept;
 
 // True when something exists at `path` (links followed).
 bool Exists(const std::string& path) noexcept;
@@ -61,8 +82,9 @@ bool IsDirectory(const std::string& path) noexcept;
 bool DeleteFile(const std::string& path) noexcept;
 // Creates one folder level. Throws FileError (EEXIST included).
 void MakeDirectory(const std::string& path, mode_t mode = 0700);
-// Creates every missing folder of `path`. Throws FileError.
-void MakeDirectories(const std::string& path, mode_t mode = 0700);
+// Creates every missing folder of `path` and returns those it created,
+// outermost first. Throws FileError.
+std::vector<std::string> MakeDirectories(const std::string& path, mode_t mode = 0700);
 // The folder part of `path`, up to and including its last "/" ("" when none).
 std::string FolderOf(const std::string& path);
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -16,6 +17,11 @@ namespace {
 using test::ReadTestFile;
 using test::TempDir;
 using test::WriteTestFile;
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
 
 int CountEntries(const std::string& folder) {
   int n = 0;
@@ -187,9 +193,85 @@ TEST(FileIo, ReplacementRemovesTemporariesThatAKilledWriteLeft) {
   EXPECT_TRUE(Exists(dir.path() + "vst.datc.tmp-k1LLed"));
 }
 
+TEST(FileIo, ExactPermissionsReplaceWhatTheOldFileHad) {
+  TempDir dir;
+  const std::string file = dir.path() + "vst.datc";
+  WriteTestFile(file, "x");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  WriteFileAtomic(file, "y", 0600, Permissions::kExactly);
+  EXPECT_EQ(ModeOf(file), 0600u);
+  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  CopyFileAtomic(file, dir.path() + "copia", 0600, Permissions::kExactly);
+  CopyFileAtomic(file, file, 0600, Permissions::kExactly);
+  EXPECT_EQ(ModeOf(file), 0600u);
+  EXPECT_EQ(ModeOf(dir.path() + "copia"), 0600u);
+}
+
+// A link is kept, and the file it leads to is replaced in its own folder.
+TEST(FileIo, WritingThroughALinkReplacesWhereItLeads) {
+  TempDir dir;
+  MakeDirectories(dir.path() + "real/sub");
+  MakeDirectories(dir.path() + "user");
+  const std::string target = dir.path() + "real/sub/vault";
+  WriteTestFile(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  // user/vst.datc -> hop (relative to user/) -> ../real/sub/vault
+  ASSERT_EQ(::symlink("hop", (dir.path() + "user/vst.datc").c_str()), 0);
+  ASSERT_EQ(::symlink("../real/sub/vault", (dir.path() + "user/hop").c_str()), 0);
+  EXPECT_EQ(ResolveLinks(dir.path() + "user/vst.datc"), dir.path() + "user/../real/sub/vault");
+
+  WriteFileAtomic(dir.path() + "user/vst.datc", "new");
+  EXPECT_EQ(ReadTestFile(target), "new");
+  EXPECT_EQ(ModeOf(target), 0640u);
+  struct stat st;
+  ASSERT_EQ(::lstat((dir.path() + "user/vst.datc").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(CountEntries(dir.path() + "user"), 2);
+  EXPECT_EQ(CountEntries(dir.path() + "real/sub"), 1) << "no temporary file may stay behind";
+
+  // A link that leads nowhere yet: the file is made where it points.
+  ASSERT_EQ(::symlink("/nonexistent-folder/x", (dir.path() + "user/roto").c_str()), 0);
+  EXPECT_THROW(WriteFileAtomic(dir.path() + "user/roto", "z"), FileError);
+  ASSERT_EQ(::symlink("nuevo", (dir.path() + "user/pendiente").c_str()), 0);
+  WriteFileAtomic(dir.path() + "user/pendiente", "z");
+  EXPECT_EQ(ReadTestFile(dir.path() + "user/nuevo"), "z");
+
+  // A loop ends in ELOOP, and nothing is written.
+  ASSERT_EQ(::symlink("bucle", (dir.path() + "user/bucle").c_str()), 0);
+  try {
+    WriteFileAtomic(dir.path() + "user/bucle", "z");
+    ADD_FAILURE() << "a link loop was written";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.code(), ELOOP);
+    EXPECT_EQ(e.path(), dir.path() + "user/bucle");
+  }
+}
+
+// Only "no such file" is absence; what cannot be examined is there.
+TEST(FileIo, ExamineTellsAbsenceFromWhatCannotBeRead) {
+  TempDir dir;
+  WriteTestFile(dir.path() + "f", "1");
+  ASSERT_EQ(::symlink("f", (dir.path() + "enlace").c_str()), 0);
+  ASSERT_EQ(::symlink("nada", (dir.path() + "roto").c_str()), 0);
+  ASSERT_EQ(::symlink("bucle", (dir.path() + "bucle").c_str()), 0);
+  const struct {
+    const char* name;
+    PathState state;
+  } cases[] = {
+      {"f", PathState::kPresent},          {"enlace", PathState::kPresent},
+      {"falta", PathState::kAbsent},       {"roto", PathState::kUnexaminable},
+      {"bucle", PathState::kUnexaminable}, {"f/dentro", PathState::kUnexaminable},  // ENOTDIR
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Examine(dir.path() + c.name), c.state) << c.name;
+  }
+}
+
 TEST(FileIo, FoldersExistenceAndDeletion) {
   TempDir dir;
-  MakeDirectories(dir.path() + "a/b/c");
+  EXPECT_EQ(MakeDirectories(dir.path() + "a/b/c"),
+            (std::vector<std::string>{dir.path() + "a", dir.path() + "a/b", dir.path() + "a/b/c"}));
+  EXPECT_TRUE(MakeDirectories(dir.path() + "a/b/c").empty());
   EXPECT_TRUE(IsDirectory(dir.path() + "a/b/c"));
   EXPECT_THROW(MakeDirectory(dir.path() + "a"), FileError);
   WriteTestFile(dir.path() + "a/f", "1");
