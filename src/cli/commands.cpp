@@ -66,7 +66,10 @@ void LoadVault(VaultStore& store, bool backup, EntryList& list) {
   CliPrompts prompts;
   if (!backup) {
     store.OpenVault(list, prompts);
-    if (store.list_from_failed_load()) throw CommandError("no se pudo leer la bóveda");
+    if (store.list_from_failed_load()) {
+      throw CommandError("no se pudo leer la bóveda (" + store.vault_file() +
+                         "); no se cambió nada");
+    }
     return;
   }
   switch (store.OpenBackupVault(list, prompts)) {

@@ -3,6 +3,7 @@
 #include "ui/app_state.h"
 #include "ui/application.h"
 #include "ui/details_window.h"
+#include "ui/dialogs.h"
 #include "ui/login_window.h"
 #include "ui/main_pictures.h"
 #include "ui/signal_glue.h"
@@ -99,12 +100,8 @@ void TForm2::OnActiveChanged() {
 
 void TForm2::FormActivate() {
   if (activating_ || !first_activation) return;
-  activating_ = true;
   if (!store_) store_.emplace(AppPaths(), login_user, master_password.view());
-  const OpenResult result = store_->OpenVault(entries_, prompts_);
-  activating_ = false;
-  first_activation = store_->first_activation();
-  emails_file = store_->emails_file();
+  const OpenResult result = LoadVaultOnce();
   if (result == OpenResult::kAlreadyLoaded) return;
   AfterListReplaced();
   if (result == OpenResult::kLoaded) {
@@ -112,6 +109,31 @@ void TForm2::FormActivate() {
   } else if (!gtk_window_is_active(gtk_window())) {
     ignore_return_activation_ = true;
   }
+}
+
+// The store's load, with the window's flags settled however it ends. The
+// store itself marks any load that did not succeed, so that closing never
+// stores what it left over the files.
+OpenResult TForm2::LoadVaultOnce() {
+  activating_ = true;
+  try {
+    const OpenResult result = store_->OpenVault(entries_, prompts_);
+    SettleActivationFlags();
+    return result;
+  } catch (const std::exception& error) {
+    SettleActivationFlags();
+    ui::ReportUncaughtError(gtk_window(), error.what());
+  } catch (...) {
+    SettleActivationFlags();
+    ui::ReportUncaughtError(gtk_window(), "Unknown error");
+  }
+  return store_->first_activation() ? OpenResult::kFailed : OpenResult::kLoaded;
+}
+
+void TForm2::SettleActivationFlags() {
+  activating_ = false;
+  first_activation = store_->first_activation();
+  emails_file = store_->emails_file();
 }
 
 // Every row of the list may be new: none of the old ones is focused any more.

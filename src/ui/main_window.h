@@ -184,6 +184,8 @@ class TForm2 : public TForm {
   // Persistence and activation (main_window.cpp).
   void ScheduleActivation();
   void OnActiveChanged();
+  OpenResult LoadVaultOnce();
+  void SettleActivationFlags();
   void AfterListReplaced();
   void EndProgram();
   void OpenDetails(std::size_t row, bool modal);

@@ -16,9 +16,11 @@ constexpr mode_t kVaultMode = 0600;
 // The copy of a vault kept before a list left by a failed load is stored over it.
 constexpr const char* kKeptCopySuffix = ".anterior";
 constexpr int kKeptCopyTries = 100;
+// What the general error report says of a failure that carries no message.
+constexpr const char* kUnknownError = "Unknown error";
 
 // Reads a whole file straight into fresh pages; false when it cannot be read
-// (missing included).
+// (missing included). Running out of memory is thrown, not swallowed.
 bool TryRead(const std::string& path, SecretPages& out) {
   try {
     const std::size_t read = fileio::ReadFileInto(path, [&out](std::size_t size) {
@@ -31,6 +33,23 @@ bool TryRead(const std::string& path, SecretPages& out) {
     out.clear();
     return false;
   }
+}
+
+enum class ReadOutcome { kRead, kAbsent, kUnreadable };
+
+// Reads `path` when it is there. Only a name the system says does not exist
+// is absent: a dangling link, a link loop or a name that cannot be examined
+// is a file that could not be read.
+ReadOutcome ReadIfThere(const std::string& path, SecretPages& out) {
+  switch (fileio::Examine(path)) {
+    case fileio::PathState::kAbsent:
+      return ReadOutcome::kAbsent;
+    case fileio::PathState::kUnexaminable:
+      return ReadOutcome::kUnreadable;
+    case fileio::PathState::kPresent:
+      break;
+  }
+  return TryRead(path, out) ? ReadOutcome::kRead : ReadOutcome::kUnreadable;
 }
 
 // Decrypts a vault where it lies, then reads it; the reader wipes and hands
@@ -68,11 +87,15 @@ std::array<uint8_t, 32> EntriesDigest(const EntryList& list) {
 
 // The first name beside the vault not yet taken by an earlier kept copy.
 std::string FreeKeptCopyPath(const std::string& vault_file) {
+  // A name is free only when nothing is there, not even a link.
+  auto free = [](const std::string& name) {
+    return fileio::Examine(name) == fileio::PathState::kAbsent;
+  };
   const std::string base = vault_file + kKeptCopySuffix;
-  if (!fileio::Exists(base)) return base;
+  if (free(base)) return base;
   for (int n = 2; n <= kKeptCopyTries; ++n) {
     std::string candidate = base + "." + std::to_string(n);
-    if (!fileio::Exists(candidate)) return candidate;
+    if (free(candidate)) return candidate;
   }
   return {};
 }
@@ -119,14 +142,16 @@ void VaultStore::ResetWindowFlags() {
 
 OpenResult VaultStore::OpenVault(EntryList& list, VaultPrompts& prompts) {
   if (!first_activation_) return OpenResult::kAlreadyLoaded;
-  emails_file_ = paths_.emails_file();
   bool read_every_file = false;
+  // Whatever ends the load early (the reader's error, memory running out,
+  // anything else thrown) leaves a list that must never replace the files.
   try {
+    emails_file_ = paths_.emails_file();
     read_every_file = LoadVaultFiles(list);
-  } catch (const VaultStreamError& e) {
-    RememberFailedLoad(list);
-    prompts.ReportError(e.what());
-    return OpenResult::kFailed;
+  } catch (const std::exception& e) {
+    return FailLoad(list, e.what(), prompts);
+  } catch (...) {
+    return FailLoad(list, kUnknownError, prompts);
   }
   list.ShowAllRows();
   list.SelectNone();
@@ -145,22 +170,22 @@ OpenResult VaultStore::OpenVault(EntryList& list, VaultPrompts& prompts) {
 // leaves it empty. False when a file was there but could not be read.
 bool VaultStore::LoadVaultFiles(EntryList& list) {
   bool read_every_file = true;
-  if (fileio::Exists(vault_file_)) {
+  {
     SecretPages bytes;
-    if (TryRead(vault_file_, bytes)) {
+    const ReadOutcome vault = ReadIfThere(vault_file_, bytes);
+    if (vault == ReadOutcome::kRead) {
       DecryptAndRead(bytes, master_password_, list);
       return true;
     }
-    read_every_file = false;
+    if (vault == ReadOutcome::kUnreadable) read_every_file = false;
   }
-  if (fileio::Exists(vault_plain_file_)) {
-    SecretPages plain;
-    if (TryRead(vault_plain_file_, plain)) {
-      ReadVaultStreamConsuming(plain, list);
-      return read_every_file;
-    }
-    read_every_file = false;
+  SecretPages plain;
+  const ReadOutcome old_plain = ReadIfThere(vault_plain_file_, plain);
+  if (old_plain == ReadOutcome::kRead) {
+    ReadVaultStreamConsuming(plain, list);
+    return read_every_file;
   }
+  if (old_plain == ReadOutcome::kUnreadable) read_every_file = false;
   list.Clear();
   return read_every_file;
 }
@@ -170,16 +195,37 @@ void VaultStore::RememberFailedLoad(const EntryList& list) {
   failed_load_entries_ = EntriesDigest(list);
 }
 
+// The guard is set before the report, which may not return.
+OpenResult VaultStore::FailLoad(const EntryList& list, const char* message, VaultPrompts& prompts) {
+  RememberFailedLoad(list);
+  prompts.ReportError(message);
+  return OpenResult::kFailed;
+}
+
 BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts) {
   if (!prompts.AskYesNo(std::string(kAskOpenBackup))) return BackupResult::kDeclined;
-  if (!fileio::Exists(backup_vault_file_)) return BackupResult::kNoBackup;
   SecretPages bytes;
-  if (!TryRead(backup_vault_file_, bytes)) return BackupResult::kUnreadable;
+  try {
+    switch (ReadIfThere(backup_vault_file_, bytes)) {
+      case ReadOutcome::kAbsent:
+        return BackupResult::kNoBackup;
+      case ReadOutcome::kUnreadable:
+        return BackupResult::kUnreadable;
+      case ReadOutcome::kRead:
+        break;
+    }
+  } catch (const std::exception& e) {
+    // Memory ran out before the list was touched: it stays as it was.
+    prompts.ReportError(e.what());
+    return BackupResult::kUnreadable;
+  }
   try {
     DecryptAndRead(bytes, master_password_, list);
-  } catch (const VaultStreamError& e) {
-    RememberFailedLoad(list);
-    prompts.ReportError(e.what());
+  } catch (const std::exception& e) {
+    FailLoad(list, e.what(), prompts);
+    return BackupResult::kFailed;
+  } catch (...) {
+    FailLoad(list, kUnknownError, prompts);
     return BackupResult::kFailed;
   }
   fileio::DeleteFile(backup_plain_file_);
@@ -236,7 +282,7 @@ SaveResult VaultStore::SaveAfterFailedLoad(const EntryList& list, VaultPrompts& 
     prompts.Warn(std::string(kVaultLeftAsIs));
     return SaveResult::kEndProgram;
   }
-  const bool vault_on_disk = fileio::Exists(vault_file_);
+  const bool vault_on_disk = fileio::Examine(vault_file_) != fileio::PathState::kAbsent;
   if (vault_on_disk && kept_copy_path_.empty()) {
     kept_copy_path_ = FreeKeptCopyPath(vault_file_);
   }

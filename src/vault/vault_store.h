@@ -47,7 +47,8 @@ std::string KeepCopyFailedMessage(const std::string& kept_copy_path);
 enum class OpenResult {
   kAlreadyLoaded,  // not the first activation any more: nothing done
   kLoaded,         // the list holds the vault, every row shown, none selected
-  kFailed,         // the reader's error was reported; the list holds the rows read before it
+  kFailed,         // the load ended early (the reader's error, no memory, ...) and was
+                   // reported; the list holds the rows read before it
 };
 
 enum class BackupResult {
@@ -103,6 +104,7 @@ class VaultStore {
 
   bool LoadVaultFiles(EntryList& list);
   void RememberFailedLoad(const EntryList& list);
+  OpenResult FailLoad(const EntryList& list, const char* message, VaultPrompts& prompts);
   SaveResult StoreVault(const EntryList& list, StoreMode mode, VaultPrompts& prompts);
   SaveResult SaveAfterFailedLoad(const EntryList& list, VaultPrompts& prompts);
   bool KeepCopyOfVault(VaultPrompts& prompts);

@@ -3,6 +3,7 @@ with tools/pivra_vault.py, an implementation independent of the program."""
 
 import csv
 import datetime
+import fcntl
 import io
 import json
 import os
@@ -196,6 +197,36 @@ class CliTest(unittest.TestCase):
                     self.assertEqual(result.stdout, b"")
         self.assertEqual(self.snapshot(), before)
         self.assertTrue(os.path.isdir(folder))
+
+
+    def write_import_file(self):
+        source = os.path.join(self.dir, "in.jsonl")
+        with open(source, "w") as f:
+            f.write('{"servicio": "Paypal", "password": "a"}\n')
+        return source
+
+    def test_import_refuses_a_vault_it_cannot_read(self):
+        # Only "no such file" means no vault: a link that leads nowhere or
+        # round in a loop is a vault that cannot be read, never replaced.
+        folder = self.add_user("ana")
+        backup = pv.encrypt_vault(make_rows(), PASSWORD.encode())
+        with open(os.path.join(folder, "bak", "vst.datc"), "wb") as f:
+            f.write(backup)
+        source = self.write_import_file()
+        vault = os.path.join(folder, "vst.datc")
+        for target in ("movida/vst.datc", "vst.datc"):
+            with self.subTest(target=target):
+                if os.path.lexists(vault):
+                    os.remove(vault)
+                os.symlink(target, vault)
+                result = self.run_cli("import", "ana", source)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("no se pudo leer la bóveda", result.stderr.decode())
+                self.assertEqual(os.readlink(vault), target)
+                with open(os.path.join(folder, "bak", "vst.datc"), "rb") as f:
+                    self.assertEqual(f.read(), backup)
+                self.assertFalse(os.path.exists(os.path.join(folder, "movida")))
+
 
 
 if __name__ == "__main__":

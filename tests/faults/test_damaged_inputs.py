@@ -9,12 +9,16 @@ every file as it found it.
 """
 
 import errno
+import hashlib
+import json
 import os
 import random
 import re
+import resource
 import socket
 import stat
 import struct
+import subprocess
 import sys
 import time
 import unittest
@@ -31,6 +35,9 @@ ANCHOR_MISSING = "Stream data corrupt. A node's anchor chunk is missing."
 UNEXPECTED_END = "Stream data corrupt. Unexpected data after node's end position."
 WRONG_PASSWORD = "la clave NO es correcta"
 OPTIONS_TITLE = "Opciones de Pivra"
+LEFT_AS_IS = ("No se pudo leer la base de datos al abrirla. Los archivos se dejaron en el "
+              "disco tal como estaban; no se guardó nada.")
+CLI = os.path.join(fs.BIN_DIR, "pivra-cli")
 # How long a program given a FIFO is watched for opening it.
 FIFO_WATCH_SECONDS = 2.0
 
@@ -179,6 +186,101 @@ class DamagedVaultTest(DamagedInputCase):
         self.answer(app, fs.error_report(message), "OK")
         self.assertEqual(self.shown_rows(app), rows)
         self.assert_nothing_stored(self.close_answering(app), before)
+
+
+def file_state(path):
+    """What a later store would change: the bytes (as a digest) and the file
+    itself (a store replaces it with a new one)."""
+    st = os.stat(path)
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest(), st.st_ino, st.st_mtime_ns
+
+
+def address_space(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmSize for %d" % pid)
+
+
+class FailedLoadTest(DamagedInputCase):
+    """Every way a load can end other than success guards both files."""
+
+    def import_entries(self, count):
+        """A vault of `count` entries, stored by pivra-cli import (writing
+        that many rows with the independent writer's RC4 would take minutes);
+        returns its size in bytes."""
+        source = os.path.join(self.sandbox.root, "entradas.jsonl")
+        with open(source, "w") as f:
+            for i in range(count):
+                f.write(json.dumps({
+                    "servicio": "Servicio %d ñ" % i, "usuario": "usuario%d" % i,
+                    "email": "u%d@ejemplo.es" % i, "password": "clave %d ✓" % i,
+                    "creado": "01/01/2021", "comentarios": "línea 1\nlínea %d" % i,
+                    "imagen": i % 33}) + "\n")
+        done = subprocess.run(
+            [CLI, "--config", os.path.join(self.sandbox.app_dir, "Pivra_config"), "import",
+             fs.USER, source], input=fs.PASSWORD.encode() + b"\n", capture_output=True,
+            timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        os.remove(source)
+        return os.path.getsize(self.sandbox.path(fs.USER, "vst.datc"))
+
+    def test_a_load_that_runs_out_of_memory_leaves_both_files_as_they_were(self):
+        self.sandbox.add_user(fs.USER, fs.PASSWORD)
+        size = self.import_entries(400000)
+        vault = self.sandbox.path(fs.USER, "vst.datc")
+        backup = self.sandbox.path(fs.USER, "bak", "vst.datc")
+        before = [file_state(vault), file_state(backup)]
+
+        app = self.launch()
+        # Room for the file and part of its rows: the load runs out of memory
+        # part-way (a whole load needs about five times the file's size).
+        pid = app.proc.pid
+        resource.prlimit(pid, resource.RLIMIT_AS,
+                         (address_space(pid) + 3 * size, resource.RLIM_INFINITY))
+        self.select_user(app)
+        self.type_password_and_enter(app, fs.PASSWORD)
+        report = app.box(seconds=60)
+        resource.prlimit(pid, resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        self.assertEqual(report.text, fs.error_report("std::bad_alloc"))
+        report.press("OK")
+        harness.poll_until("the report to close", lambda: not app.boxes())
+        self.assertEqual(self.count(app), "")  # as after any failed load
+
+        self.assertEqual(self.close_answering(app), [LEFT_AS_IS])
+        self.assertEqual([file_state(vault), file_state(backup)], before)
+
+    def test_a_vault_link_that_leads_nowhere_is_never_replaced(self):
+        backup_rows = five_rows()
+        self.sandbox.add_user(fs.USER, fs.PASSWORD)
+        backup = pv.encrypt_vault(backup_rows, fs.PASSWORD.encode())
+        self.sandbox.write(fs.USER, os.path.join("bak", "vst.datc"), backup)
+        vault = self.sandbox.path(fs.USER, "vst.datc")
+        for name, target in (("dangling link", "movida/vst.datc"), ("link loop", "vst.datc")):
+            with self.subTest(name):
+                if os.path.lexists(vault):
+                    os.remove(vault)
+                os.symlink(target, vault)
+                app = self.launch()
+                self.log_in(app)
+                self.wait_count(app, "0")
+                app.no_box()
+                self.add_entry(app, service="Gmail", usuario="nueva",
+                                        password="x")
+                self.wait_count(app, "1")
+                self.close_main_window(app)
+                question = app.box()
+                self.assertTrue(question.text.startswith(
+                    "No se pudo leer la base de datos al abrirla"), question.text)
+                question.press("No")
+                self.assertEqual(app.wait_exit(), 0)
+                self.assertEqual(os.readlink(vault), target)
+                self.assertEqual(self.sandbox.read(fs.USER, "bak", "vst.datc"), backup)
+                folder = self.sandbox.user_folder(fs.USER)
+                self.assertFalse(os.path.exists(os.path.join(folder, "movida")))
+                self.assertEqual(fs.temporaries(folder, os.path.join(folder, "bak")), [])
 
 
 class DamagedSettingsTest(DamagedInputCase):

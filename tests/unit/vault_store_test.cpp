@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -553,6 +554,39 @@ TEST_F(VaultStoreTest, UnreadableVaultFileIsSkippedSilentlyButNeverReplaced) {
   EXPECT_EQ(prompts.shown, (std::vector<Prompt>{{"ask", AskSaveAfterFailedLoad(kept)},
                                                 {"warn", KeepCopyFailedMessage(kept)}}));
   EXPECT_EQ(Snapshot(dir_.path()), before);
+}
+
+std::string LinkText(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::read_symlink(path, error).string();
+}
+
+// "Is the vault there?" is "does the system say no such file?": a link that
+// leads nowhere or round in a loop is a vault that could not be read, so the
+// list opened without it never replaces it, nor refreshes the backup.
+TEST_F(VaultStoreTest, AVaultLinkThatLeadsNowhereIsAFailedLoadNeverOverwritten) {
+  for (const char* link : {"perdido/vst.datc", "vst.datc"}) {
+    SCOPED_TRACE(link);
+    std::filesystem::remove(vault());
+    ASSERT_EQ(::symlink(link, vault().c_str()), 0);
+    WriteTestFile(backup(), Cipher("backup_rows"));
+    VaultStore store = NewLogin();
+    EntryList list;
+    ScriptedPrompts prompts({false});
+    ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(store.list_from_failed_load());
+
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+    EXPECT_EQ(prompts.shown, (std::vector<Prompt>{{"warn", std::string(kVaultLeftAsIs)}}));
+    list.Append(Entry("Steam", "jugador", "s", 10));
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);  // answered No
+    EXPECT_EQ(prompts.shown.back().kind, "ask");
+    EXPECT_EQ(LinkText(vault()), link);
+    EXPECT_EQ(ReadTestFile(backup()), Cipher("backup_rows"));
+    EXPECT_FALSE(fileio::Exists(dir_.path() + "Pivra_config/users/ana/perdido"));
+  }
 }
 
 TEST_F(VaultStoreTest, FailedBackupLoadEmptiesTheListAndProtectsBothFiles) {
