@@ -52,6 +52,10 @@ class Paths {
   std::string backup_plain_file(const std::string& user) const {
     return backup_folder(user) + "/" + "vst.dat";
   }
+  // Held locked by whoever may write the user's vault (see user_lock.h).
+  std::string lock_file(const std::string& user) const {
+    return user_folder(user) + "/" + "pivra.lock";
+  }
 
  private:
   std::string exe_;

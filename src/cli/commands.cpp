@@ -10,6 +10,7 @@
 #include <string>
 
 #include "accounts/account_store.h"
+#include "accounts/user_lock.h"
 #include "accounts/verifier.h"
 #include "cli/entry_csv.h"
 #include "cli/entry_json.h"
@@ -81,6 +82,23 @@ void LoadVault(VaultStore& store, bool backup, EntryList& list) {
     default:
       throw CommandError("no se pudo leer la copia de respaldo");
   }
+}
+
+// The user's lock, so that the program cannot store its own list over the
+// import (nor the import over the program's) while both have the vault.
+UserLock LockUser(const Paths& paths, const std::string& user) {
+  LockAttempt attempt = TakeUserLock(paths, user);
+  switch (attempt.outcome) {
+    case LockAttempt::Outcome::kTaken:
+      return std::move(attempt.lock);
+    case LockAttempt::Outcome::kBusy:
+      throw CommandError("el usuario \"" + user +
+                         "\" está abierto en Pivra; ciérrelo y vuelva a importar. "
+                         "No se cambió nada.");
+    case LockAttempt::Outcome::kFailed:
+      break;
+  }
+  throw CommandError(paths.lock_file(user) + ": " + fileio::FileError(attempt.error, "").what());
 }
 
 // Opens the output: a new file of mode 0600 (an existing one is refused), or stdout.
@@ -189,6 +207,7 @@ int RunImport(const Paths& paths, const CliArgs& args) {
     std::vector<TData>& entries = imported.entries;
     Secret password;
     if (!CheckPassword(paths, args.user, password)) return WrongPassword();
+    const UserLock lock = LockUser(paths, args.user);  // held until the vault is stored
     VaultStore store(paths, args.user, password.view());
     EntryList list;
     LoadVault(store, false, list);

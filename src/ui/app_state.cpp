@@ -18,6 +18,7 @@ std::string vault_file;
 std::string vault_plain_file;
 std::string backup_vault_file;
 std::string backup_plain_file;
+UserLock user_lock;
 
 bool first_activation = true;
 bool opened_from_backup = false;
@@ -74,6 +75,7 @@ void ResetProcessStateForTesting() {
   vault_plain_file.clear();
   backup_vault_file.clear();
   backup_plain_file.clear();
+  user_lock.Release();
   ResetMainWindowFlags();
   emails_file.clear();
   process_date_format = DateFormat{};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "accounts/paths.h"
+#include "accounts/user_lock.h"
 #include "common/secret.h"
 
 namespace pivra {
@@ -36,6 +37,9 @@ extern std::string vault_file;
 extern std::string vault_plain_file;
 extern std::string backup_vault_file;
 extern std::string backup_plain_file;
+// The logged-in user's lock, held from the login until the program ends so
+// that no other copy of the program (nor pivra-cli import) writes the vault.
+extern UserLock user_lock;
 
 // Main-window flags, reset by every creation of a main window.
 extern bool first_activation;

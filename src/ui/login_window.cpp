@@ -51,6 +51,17 @@ GtkWidget* NewLabel(const char* text, int pixels) {
   return label;
 }
 
+std::string UserAlreadyOpenMessage(const std::string& user) {
+  return "El usuario \"" + user +
+         "\" ya está abierto en otra ventana de Pivra.\n"
+         "Ciérrela antes de volver a ingresar con este usuario.";
+}
+
+std::string UserLockFailedMessage(int error) {
+  return "No se pudo reservar el usuario para esta ventana:\n" +
+         std::string(fileio::FileError(error, "").what());
+}
+
 }  // namespace
 
 TForm1::TForm1()
@@ -280,6 +291,17 @@ void TForm1::CheckLogin() {
     ui::ShowMessage(gtk_window(), "la clave NO es correcta");
     return;
   }
+  // One window per user: a second one would store its list over the first's.
+  LockAttempt attempt = TakeUserLock(AppPaths(), user->name);
+  if (attempt.outcome == LockAttempt::Outcome::kBusy) {
+    ui::ShowMessage(gtk_window(), UserAlreadyOpenMessage(user->name));
+    return;
+  }
+  if (attempt.outcome == LockAttempt::Outcome::kFailed) {
+    ui::ShowError(gtk_window(), UserLockFailedMessage(attempt.error));
+    return;
+  }
+  user_lock = std::move(attempt.lock);
   LoginHandOver(typed, user->name);
 }
 

@@ -11,6 +11,8 @@ dbus-run-session.
 import datetime
 import functools
 import os
+import stat
+import subprocess
 import sys
 import tempfile
 import types
@@ -227,6 +229,69 @@ class LoginTest(PivraCase):
         self.assertEqual(sorted(os.listdir(self.sandbox.user_folder(USER))), ["bak", "data.ini"])
         app.type_keys(app.find("password text", "Contraseña"), "Escape")
         self.assertEqual(app.wait_exit(), 0)
+
+
+class OneWriterTest(PivraCase):
+    """One writer per user: a second window of the same user, or an import
+    while the program has the user, would store its list over the other's."""
+
+    def run_cli(self, *args):
+        return subprocess.run([os.path.join(BIN_DIR, "pivra-cli"), "--config",
+                               os.path.join(self.sandbox.app_dir, "Pivra_config"), *args],
+                              input=PASSWORD.encode() + b"\n", capture_output=True, timeout=60)
+
+    def test_a_user_open_in_one_window_is_refused_to_a_second_one_and_to_import(self):
+        rows = [entry("Gmail", 2, usuario="ana", password="uno"),
+                entry("Yahoo", 5, usuario="ana2", password="dos"),
+                entry("Steam", 10, usuario="jugador", password="tres")]
+        self.sandbox.add_user(USER, PASSWORD, rows)
+        stored = self.vault_bytes()
+        source = os.path.join(self.sandbox.root, "nueva.jsonl")
+        with open(source, "w") as f:
+            f.write('{"servicio": "Paypal", "usuario": "ana", "password": "cuatro"}\n')
+
+        first = self.launch()
+        self.log_in(first)
+        self.wait_count(first, "3")
+
+        second = self.launch()
+        self.select_user(second)
+        self.type_password_and_enter(second, PASSWORD)
+        self.answer(second, 'El usuario "ana" ya está abierto en otra ventana de Pivra.\n'
+                    "Ciérrela antes de volver a ingresar con este usuario.", "Aceptar")
+        second.find("push button", "INGRESAR")  # the login window stays
+        self.assertEqual([w.name for w in second.windows()], ["3"])
+
+        imported = self.run_cli("import", USER, source)
+        self.assertEqual(imported.returncode, 2, imported.stderr)
+        self.assertIn("está abierto en Pivra", imported.stderr.decode())
+        self.assertEqual(self.vault_bytes(), stored)
+
+        self.close_main_window(first)
+        self.assertEqual(first.wait_exit(), 0)
+        self.assertEqual(self.vault_bytes(), stored)
+        # The first window has ended: the import goes through, and the second
+        # window then logs in and shows what it stored.
+        imported = self.run_cli("import", USER, source)
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        self.log_in(second)
+        self.wait_count(second, "4")
+        self.close_main_window(second)
+        self.assertEqual(second.wait_exit(), 0)
+        self.assertEqual([row[1] for row in self.vault_rows()],
+                         [b"Gmail", b"Yahoo", b"Steam", b"Paypal"])
+
+    def test_a_killed_window_leaves_nobody_locked_out(self):
+        self.sandbox.add_user(USER, PASSWORD, [entry("Gmail", 2, usuario="ana")])
+        first = self.launch()
+        self.log_in(first)
+        self.wait_count(first, "1")
+        first.kill()
+        second = self.launch()
+        self.log_in(second)
+        self.wait_count(second, "1")
+        self.close_main_window(second)
+        self.assertEqual(second.wait_exit(), 0)
 
 
 class VaultTest(PivraCase):

@@ -227,6 +227,31 @@ class CliTest(unittest.TestCase):
                     self.assertEqual(f.read(), backup)
                 self.assertFalse(os.path.exists(os.path.join(folder, "movida")))
 
+    def test_import_is_refused_while_the_program_holds_the_user(self):
+        folder = self.add_user("ana", make_rows())
+        source = self.write_import_file()
+        # What the program holds from its login until it ends: an exclusive
+        # flock on the user's lock file.
+        holder = os.open(os.path.join(folder, "pivra.lock"), os.O_RDWR | os.O_CREAT, 0o600)
+        self.addCleanup(os.close, holder)
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        before = self.snapshot()
+        result = self.run_cli("import", "ana", source)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn("está abierto en Pivra", result.stderr.decode())
+        self.assertEqual(self.snapshot(), before)
+        # Reading needs no lock.
+        self.assertEqual(self.run_cli("check", "ana").returncode, 0)
+        exported = self.run_cli("export", "ana")
+        self.assertEqual((exported.returncode, len(exported.stdout.splitlines())), (0, 3))
+
+        fcntl.flock(holder, fcntl.LOCK_UN)
+        result = self.run_cli("import", "ana", source)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(folder, "vst.datc"), "rb") as f:
+            self.assertEqual(len(pv.decrypt_vault(f.read(), PASSWORD.encode())), 4)
+        # The import held the user only while it worked.
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
 
 
 if __name__ == "__main__":

@@ -117,11 +117,14 @@ class DamagedInputCase(acc.PivraCase):
         return texts
 
     def user_files(self, user=fs.USER):
-        """Every file under the user's folder with its bytes."""
+        """Every file under the user's folder with its bytes, but for the
+        lock file that the login takes (empty, and made once)."""
         found = {}
         top = self.sandbox.user_folder(user)
         for folder, _, names in os.walk(top):
             for name in names:
+                if folder == top and name == "pivra.lock":
+                    continue
                 path = os.path.join(folder, name)
                 found[os.path.relpath(path, top)] = fs.read_bytes(path)
         return found

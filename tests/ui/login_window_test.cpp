@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "ui/app_state.h"
@@ -159,6 +160,42 @@ TEST_F(LoginWindowTest, TheRightPasswordHandsOverToAModalMainWindow) {
   EXPECT_FALSE(Form1->Visible());
   EXPECT_FALSE(Form2->Visible());
   EXPECT_EQ(login_user, "beto");  // the login state outlives the main window
+}
+
+// Another window (here: another holder of the user's lock) has the user: the
+// login says so and stays, and nothing of the user's is read or written.
+TEST_F(LoginWindowTest, AUserOpenInAnotherWindowIsNotLoggedInTwice) {
+  AddUser("ana", "uno");
+  LockAttempt other_window = TakeUserLock(AppPaths(), "ana");
+  ASSERT_EQ(other_window.outcome, LockAttempt::Outcome::kTaken);
+  const std::string folder = UserFolder("ana");
+  WriteTestFile(folder + "/vst.datc", "not a vault: never read");
+  StartWindows();
+  Type("uno");
+  PressEntrar();
+  ASSERT_EQ(responder_.boxes.size(), 1u);
+  EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kMessage);
+  EXPECT_EQ(responder_.boxes[0].text,
+            "El usuario \"ana\" ya está abierto en otra ventana de Pivra.\n"
+            "Ciérrela antes de volver a ingresar con este usuario.");
+  EXPECT_EQ(responder_.boxes[0].parent, Form1->gtk_window());
+  EXPECT_TRUE(login_user.empty());
+  EXPECT_FALSE(user_lock.held());
+  EXPECT_EQ(ReadTestFile(folder + "/vst.datc"), "not a vault: never read");
+  EXPECT_FALSE(ui::ApplicationTerminated());
+
+  // Once the other window has ended, the login goes through and holds the user.
+  other_window.lock.Release();
+  responder_.boxes.clear();
+  std::remove((folder + "/vst.datc").c_str());
+  RunSoon([&] {
+    EXPECT_TRUE(user_lock.held());
+    EXPECT_EQ(TakeUserLock(AppPaths(), "ana").outcome, LockAttempt::Outcome::kBusy);
+    SendDeleteEvent(Form2->window());
+  });
+  PressEntrar();
+  EXPECT_TRUE(responder_.boxes.empty());
+  EXPECT_EQ(login_user, "ana");
 }
 
 TEST_F(LoginWindowTest, AMissingConfigFolderEndsTheProgramWithoutALoginWindow) {

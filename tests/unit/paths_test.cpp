@@ -19,6 +19,7 @@ TEST(Paths, ConcatenatesPiecesWithoutNormalising) {
   EXPECT_EQ(p.vault_plain_file("ana"), "/opt/pivra/Pivra_config/users/ana/vst.dat");
   EXPECT_EQ(p.backup_vault_file("ana"), "/opt/pivra/Pivra_config/users/ana/bak/vst.datc");
   EXPECT_EQ(p.backup_plain_file("ana"), "/opt/pivra/Pivra_config/users/ana/bak/vst.dat");
+  EXPECT_EQ(p.lock_file("ana"), "/opt/pivra/Pivra_config/users/ana/pivra.lock");
   // Blanks and non-ASCII names go in exactly as given.
   EXPECT_EQ(p.user_folder("  Ñandú "), "/opt/pivra/Pivra_config/users/  Ñandú ");
 }
