@@ -2,6 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "accounts/ini_file.h"
 #include "accounts/verifier.h"
@@ -38,9 +42,15 @@ bool SomethingAt(const std::string& path) {
 }
 
 // One folder level, mode 0700; a failure (already there, parent missing) is
-// not an error here: writing data.ini reports what matters.
-void TryMakeFolder(const std::string& path) {
-  ::mkdir(path.c_str(), 0700);
+// not an error here: writing data.ini reports what matters. True when made.
+bool TryMakeFolder(const std::string& path) {
+  return ::mkdir(path.c_str(), 0700) == 0;
+}
+
+// Takes back the folders an attempt made, innermost first. Only empty
+// folders go: anything someone else put there meanwhile stays.
+void RemoveFolders(const std::vector<std::string>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
 }
 
 CreateUserResult Refused(const char* message) {
@@ -77,14 +87,21 @@ CreateUserResult CreateUser(const Paths& paths, const std::string& name,
   const std::string user_folder = paths.user_folder(name);
   if (SomethingAt(user_folder)) return Refused(kNameTaken);
 
-  TryMakeFolder(user_folder);
-  TryMakeFolder(paths.backup_folder(name));
+  // A user whose data.ini could not be written would be listed for good and
+  // could never log in: what this attempt made goes again on failure.
+  std::vector<std::string> made;
+  if (TryMakeFolder(user_folder)) made.push_back(user_folder);
+  if (TryMakeFolder(paths.backup_folder(name))) made.push_back(paths.backup_folder(name));
   try {
     const std::string settings = paths.settings_file(name);
     IniFile ini = IniFile::Load(settings);
     ini.WriteString("settings", "tux", MakeVerifier(password));
+    for (std::string& folder : fileio::MakeDirectories(fileio::FolderOf(settings))) {
+      made.push_back(std::move(folder));
+    }
     ini.Save(settings);
   } catch (const fileio::FileError& e) {
+    RemoveFolders(made);
     return {CreateUserResult::Kind::kFailed, e.what()};
   }
   return {CreateUserResult::Kind::kCreated, {}};

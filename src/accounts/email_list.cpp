@@ -31,9 +31,9 @@ std::vector<std::string> LoadEmailList(const std::string& path) {
 }
 
 void SaveEmailList(const std::string& path, const std::vector<std::string>& lines) {
-  // The list is shared by all users of the installation: readable by the
-  // owner only, like every other file the program writes.
-  fileio::WriteFileAtomic(path, SerializeEmailList(lines), 0600);
+  // The list is shared by every user of the installation and holds no
+  // secret: a new file is readable by all, an existing one keeps its mode.
+  fileio::WriteFileAtomic(path, SerializeEmailList(lines), 0644);
 }
 
 }  // namespace pivra

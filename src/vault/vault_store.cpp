@@ -257,14 +257,16 @@ SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPr
     return SaveResult::kKeepWindowOpen;
   }
   try {
-    fileio::WriteFileAtomic(vault_file_, encrypted.data(), encrypted.size(), kVaultMode);
+    fileio::WriteFileAtomic(vault_file_, encrypted.data(), encrypted.size(), kVaultMode,
+                            fileio::Permissions::kExactly);
   } catch (const fileio::FileError&) {
     prompts.ReportError(UnableToCreateFileMessage(vault_file_));
     return SaveResult::kKeepWindowOpen;
   }
   if (mode == StoreMode::kVaultAndBackup) {
     try {
-      fileio::CopyFileAtomic(vault_file_, backup_vault_file_, kVaultMode);
+      fileio::CopyFileAtomic(vault_file_, backup_vault_file_, kVaultMode,
+                             fileio::Permissions::kExactly);
     } catch (const fileio::FileError&) {
       // The old backup copy, if any, stays; the vault itself is stored.
     }
@@ -299,7 +301,7 @@ bool VaultStore::KeepCopyOfVault(VaultPrompts& prompts) {
     return false;
   }
   try {
-    fileio::CopyFileAtomic(vault_file_, kept_copy_path_, kVaultMode);
+    fileio::CopyFileAtomic(vault_file_, kept_copy_path_, kVaultMode, fileio::Permissions::kExactly);
     return true;
   } catch (const fileio::FileError&) {
     prompts.Warn(KeepCopyFailedMessage(kept_copy_path_));

@@ -294,6 +294,66 @@ class OneWriterTest(PivraCase):
         self.assertEqual(second.wait_exit(), 0)
 
 
+class FileModesTest(PivraCase):
+    """The files a store writes, as their owner expects them."""
+
+    def mode(self, path):
+        return stat.S_IMODE(os.stat(path).st_mode)
+
+    def test_the_vault_and_its_backup_end_private_and_a_vault_link_is_kept(self):
+        rows = [entry("Gmail", 2, usuario="ana", password="uno")]
+        self.sandbox.add_user(USER, PASSWORD)
+        # The vault lives in a synchronised folder, linked from the user's folder.
+        synced = os.path.join(self.sandbox.root, "sincronizada")
+        os.makedirs(synced)
+        real = os.path.join(synced, "boveda.datc")
+        with open(real, "wb") as f:
+            f.write(pv.encrypt_vault(rows, PASSWORD.encode()))
+        os.symlink(real, self.sandbox.path(USER, "vst.datc"))
+        self.sandbox.write(USER, os.path.join("bak", "vst.datc"),
+                           pv.encrypt_vault(rows, PASSWORD.encode()))
+        # As an earlier installation left them: readable by everyone.
+        for path in (real, self.sandbox.path(USER, "bak", "vst.datc")):
+            os.chmod(path, 0o644)
+
+        app = self.launch()
+        self.log_in(app)
+        self.wait_count(app, "1")
+        self.add_entry(app, service="Facebook", usuario="ana2", password="dos")
+        self.wait_count(app, "2")
+        self.close_main_window(app)
+        self.assertEqual(app.wait_exit(), 0)
+
+        self.assertEqual(os.readlink(self.sandbox.path(USER, "vst.datc")), real)
+        self.assertEqual(os.listdir(synced), ["boveda.datc"])
+        with open(real, "rb") as f:
+            stored = f.read()
+        self.assertEqual([r.fields["servicio"] for r in pv.decrypt_vault(stored, PASSWORD.encode())],
+                         [b"Gmail", b"Facebook"])
+        self.assertEqual(self.vault_bytes("bak", "vst.datc"), stored)
+        self.assertEqual(self.mode(real), 0o600)
+        self.assertEqual(self.mode(self.sandbox.path(USER, "bak", "vst.datc")), 0o600)
+
+    def test_a_new_email_list_is_readable_by_all_and_an_old_one_keeps_its_mode(self):
+        self.sandbox.add_user(USER, PASSWORD)
+        emails_file = os.path.join(self.sandbox.app_dir, "Pivra_config", "emails.txt")
+        app = self.launch()
+        self.log_in(app)
+        self.wait_count(app, "0")
+        for expected in (0o644, 0o640):
+            app.menu("Menú", "Opciones")
+            options = app.window("Opciones de Pivra")
+            app.press("push button", "PREDETERMINADO", within=options)
+            app.press("push button", "GUARDAR", within=options)
+            harness.poll_until("the list to be saved", lambda: os.path.exists(emails_file))
+            app.press("push button", "CERRAR", within=options)
+            app.wait_window_gone("Opciones de Pivra")
+            self.assertEqual(self.mode(emails_file), expected)
+            os.chmod(emails_file, 0o640)
+        self.close_main_window(app)
+        self.assertEqual(app.wait_exit(), 0)
+
+
 class VaultTest(PivraCase):
     def test_typical_road(self):
         app = self.launch()

@@ -152,7 +152,7 @@ class BackupWriteTest(RefusedWriteCase):
 
 class SettingsWriteTest(RefusedWriteCase):
 
-    def test_a_full_disk_at_user_creation_shows_the_system_error_and_keeps_the_window(self):
+    def test_a_full_disk_at_user_creation_is_reported_and_leaves_no_user_behind(self):
         app = self.launch()
         app.press("push button", "Nuevo usuario")
         window = app.window(acc.NEW_USER_TITLE)
@@ -173,14 +173,17 @@ class SettingsWriteTest(RefusedWriteCase):
             typed = app.text("password text", name, within=window)
             self.assertEqual(len(typed), len(fs.PASSWORD), name)
         self.assert_running(app)
-        # The folders made before the write stay; no settings file, no leftover.
-        folder = self.sandbox.user_folder(fs.USER)
-        self.assertEqual(sorted(os.listdir(folder)), ["bak"])
+        # Nothing of the attempt is left: the name is free again.
+        self.assertEqual(os.listdir(self.sandbox.users), [])
 
-        app.press("push button", "CERRAR", within=window)
+        # Once there is room, the same name is created and logs in.
+        app.press("push button", "CREAR USUARIO", within=window)
         app.wait_window_gone(acc.NEW_USER_TITLE)
-        app.find("push button", "INGRESAR")
-        self.assert_running(app)
+        self.assertEqual(self.sandbox.read(fs.USER, "data.ini"), pv.data_ini(fs.PASSWORD.encode()))
+        self.log_in(app)
+        self.wait_count(app, "0")
+        self.close_main_window(app)
+        self.assertEqual(app.wait_exit(), 0)
 
 
 class EmailsWriteTest(RefusedWriteCase):

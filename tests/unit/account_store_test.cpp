@@ -217,15 +217,32 @@ int NoSpace(const std::string&, std::size_t) {
   return ENOSPC;
 }
 
-TEST_F(AccountStoreTest, AFailedSettingsWriteKeepsTheFoldersAndNoFile) {
-  MakeUsersFolder();
-  fileio::SetWriteFaultHookForTesting(&NoSpace);
-  const CreateUserResult result = CreateUser(paths_, "ana", "pw", "pw");
-  fileio::SetWriteFaultHookForTesting(nullptr);
-  EXPECT_EQ(result.kind, Kind::kFailed);
-  EXPECT_EQ(result.message, std::strerror(ENOSPC));
-  EXPECT_EQ(Tree(paths_.users_folder()), (std::vector<std::string>{"ana", "ana/bak"}));
-  EXPECT_FALSE(VerifyPassword(paths_, "ana", "pw"));
+// A user without data.ini could never log in, and its name would be taken for
+// good: the folders the failed attempt made go again, so that the name can be
+// created once there is room.
+TEST_F(AccountStoreTest, AFailedSettingsWriteLeavesNothingBehind) {
+  for (const bool users_folder_there : {true, false}) {
+    SCOPED_TRACE(users_folder_there ? "users folder there" : "users folder missing");
+    fs::remove_all(paths_.config_folder());
+    fs::create_directories(paths_.config_folder());
+    if (users_folder_there) {
+      MakeUsersFolder();
+      WriteTestFile(InUsers("notas.txt"), "x");
+    }
+    fileio::SetWriteFaultHookForTesting(&NoSpace);
+    const CreateUserResult result = CreateUser(paths_, "ana", "pw", "pw");
+    fileio::SetWriteFaultHookForTesting(nullptr);
+    EXPECT_EQ(result.kind, Kind::kFailed);
+    EXPECT_EQ(result.message, std::strerror(ENOSPC));
+    const std::vector<std::string> left = users_folder_there
+                                              ? std::vector<std::string>{"users", "users/notas.txt"}
+                                              : std::vector<std::string>{};
+    EXPECT_EQ(Tree(paths_.config_folder()), left);
+
+    const CreateUserResult again = CreateUser(paths_, "ana", "pw", "pw");
+    ASSERT_EQ(again.kind, Kind::kCreated) << again.message;
+    EXPECT_TRUE(VerifyPassword(paths_, "ana", "pw"));
+  }
 }
 
 }  // namespace

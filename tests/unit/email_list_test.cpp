@@ -1,6 +1,7 @@
 #include "accounts/email_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/file_io.h"
 #include "support/temp_dir.h"
@@ -38,6 +39,25 @@ TEST(EmailList, WritesOneLineFeedAfterEveryLine) {
   EXPECT_EQ(SerializeEmailList({}), "");
   EXPECT_EQ(SerializeEmailList({"a", "", "b"}), "a\n\nb\n");
   EXPECT_EQ(SerializeEmailList(ParseEmailList("a\r\nb")), "a\nb\n");
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+// Shared by every user and holding no secret: a new list is readable by all,
+// and an existing one keeps whatever mode its owner gave it.
+TEST(EmailList, ANewListIsWorldReadableAnExistingOneKeepsItsMode) {
+  test::TempDir dir;
+  const std::string file = dir.path() + "emails.txt";
+  const mode_t old_mask = ::umask(022);
+  SaveEmailList(file, {"a@b.c"});
+  ::umask(old_mask);
+  EXPECT_EQ(ModeOf(file), 0644u);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  SaveEmailList(file, {"d@e.f"});
+  EXPECT_EQ(ModeOf(file), 0640u);
 }
 
 TEST(EmailList, MissingFileIsEmptyOtherFailuresAreReported) {

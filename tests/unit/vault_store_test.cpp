@@ -589,6 +589,37 @@ TEST_F(VaultStoreTest, AVaultLinkThatLeadsNowhereIsAFailedLoadNeverOverwritten) 
   }
 }
 
+// The vault and its backup copy are readable by their owner only, whatever an
+// earlier installation left; a vault that is a link is stored where it leads.
+TEST_F(VaultStoreTest, StoringLeavesBothFilesPrivateAndKeepsAVaultLink) {
+  const std::string elsewhere = dir_.path() + "sincronizada/";
+  fileio::MakeDirectories(elsewhere);
+  WriteTestFile(elsewhere + "boveda.datc", Cipher("two_rows"));
+  ASSERT_EQ(::symlink((elsewhere + "boveda.datc").c_str(), vault().c_str()), 0);
+  WriteTestFile(backup(), Cipher("backup_rows"));
+  for (const std::string& file : {elsewhere + "boveda.datc", backup()}) {
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  }
+  VaultStore store = NewLogin();
+  EntryList list;
+  ScriptedPrompts prompts;
+  ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
+  EXPECT_EQ(list.size(), 2u);
+  list.Append(Entry("Steam", "jugador", "s", 10));
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_TRUE(prompts.shown.empty());
+
+  EXPECT_EQ(LinkText(vault()), elsewhere + "boveda.datc");
+  EXPECT_EQ(Services(ReopenedList()),
+            (std::vector<std::string>{"Gmail", "https://foro.example.pe", "Steam"}));
+  EXPECT_EQ(ReadTestFile(backup()), ReadTestFile(elsewhere + "boveda.datc"));
+  EXPECT_EQ(FileMode(elsewhere + "boveda.datc"), 0600u);
+  EXPECT_EQ(FileMode(backup()), 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST_F(VaultStoreTest, FailedBackupLoadEmptiesTheListAndProtectsBothFiles) {
   WriteTestFile(vault(), Cipher("two_rows"));
   WriteTestFile(backup(), Cipher("empty_other_password"));
