@@ -262,6 +262,9 @@ std::size_t EntryList::DeleteSelected() {
     text_end += total;
     if (kept != i) {
       rows_[kept] = std::move(rows_[i]);
+      // A short text is copied, not handed over: the moved-from row still
+      // holds it (all but its first byte) in its inline storage.
+      WipeTexts(rows_[i].data);
       spans_[kept] = spans_[i];
     }
     ++kept;
