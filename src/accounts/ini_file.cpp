@@ -33,7 +33,7 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Splits at LF, CR or CR LF, the line ends a text file may carry.
+// A line "[name]" starts a section.
 bool IsSectionLine(std::string_view line) {
   return line.size() >= 2 && line.front() == '[' && line.back() == ']';
 }
@@ -54,30 +54,58 @@ IniFile IniFile::Parse(std::string_view bytes) {
     ini.bom_ = true;
     bytes.remove_prefix(kBom.size());
   }
-  for (std::string_view raw : SplitLines(bytes)) {
-    std::string_view line = Strip(raw);
-    if (line.empty()) continue;
-    const bool in_section = !ini.sections_.empty() && !ini.sections_.back().comment;
-    if (IsSectionLine(line)) {
-      ini.sections_.push_back({std::string(line.substr(1, line.size() - 2)), false, {}});
-    } else if (line.front() == ';') {
-      if (in_section) {
-        ini.sections_.back().entries.push_back({std::string(line), {}, true});
-      } else {
-        ini.sections_.push_back({std::string(line), true, {}});
-      }
-    } else if (in_section) {
-      ini.sections_.back().entries.push_back(ParseEntry(line));
-    }
-    // Anything else before the first section is not part of the file's data.
-  }
+  const char* const end = bytes.data() + bytes.size();
+  ForEachLine(bytes, [&ini, end](std::string_view raw) {
+    ini.ParseLine(Strip(raw), static_cast<std::size_t>(end - raw.data()));
+  });
   return ini;
+}
+
+// `bytes_left` counts the file from this line to its end.
+void IniFile::ParseLine(std::string_view line, std::size_t bytes_left) {
+  if (line.empty()) return;
+  const bool in_section = !sections_.empty() && !sections_.back().comment;
+  if (IsSectionLine(line)) {
+    sections_.push_back({std::string(line.substr(1, line.size() - 2)), false, {}, {}});
+  } else if (line.front() == ';') {
+    AddComment(line, in_section, bytes_left);
+  } else if (in_section) {
+    sections_.back().entries.push_back(ParseEntry(line));
+  }
+  // Anything else before the first section is not part of the file's data.
+}
+
+// A comment line joins the run just before it, or starts one.
+void IniFile::AddComment(std::string_view line, bool in_section, std::size_t bytes_left) {
+  // The rest of the file bounds every comment still to come: the buffer
+  // never has to move while it fills.
+  if (comments_.empty()) comments_.reserve(bytes_left);
+  CommentRun* run = nullptr;
+  if (in_section) {
+    std::vector<Entry>& entries = sections_.back().entries;
+    if (!entries.empty() && entries.back().comment) run = &entries.back().run;
+  } else if (!sections_.empty() && sections_.back().comment) {
+    run = &sections_.back().run;
+  }
+  if (run != nullptr) {
+    comments_.append(1, '\n').append(line);
+    run->size += 1 + line.size();
+    return;
+  }
+  const CommentRun started{comments_.size(), line.size()};
+  comments_.append(line);
+  if (in_section) {
+    sections_.back().entries.push_back({{}, {}, true, started});
+  } else {
+    sections_.push_back({{}, true, started, {}});
+  }
 }
 
 IniFile::Entry IniFile::ParseEntry(std::string_view line) {
   const std::size_t eq = line.find('=');
-  if (eq == std::string_view::npos) return {{}, std::string(line), false};
-  return {std::string(Strip(line.substr(0, eq))), std::string(Strip(line.substr(eq + 1))), false};
+  if (eq == std::string_view::npos) return {{}, std::string(line), false, {}};
+  return {
+      std::string(Strip(line.substr(0, eq))), std::string(Strip(line.substr(eq + 1))), false, {}};
 }
 
 IniFile IniFile::Load(const std::string& path) {
@@ -119,11 +147,11 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   if (section.empty() || key.empty()) return;
   const std::size_t s = FindSection(section);
-  if (s == sections_.size()) sections_.push_back({std::string(section), false, {}});
+  if (s == sections_.size()) sections_.push_back({std::string(section), false, {}, {}});
   Section& found = sections_[s];
   const std::size_t e = FindEntry(found, key);
   if (e == found.entries.size()) {
-    found.entries.push_back({std::string(key), std::string(value), false});
+    found.entries.push_back({std::string(key), std::string(value), false, {}});
   } else {
     found.entries[e].value = std::string(value);
   }
@@ -134,10 +162,18 @@ std::string IniFile::Serialize() const {
   if (bom_ && !sections_.empty()) out += kBom;
   for (std::size_t i = 0; i < sections_.size(); ++i) {
     const Section& section = sections_[i];
-    out += section.comment ? section.name : "[" + section.name + "]";
+    if (section.comment) {
+      out += CommentText(section.run);
+    } else {
+      out += "[" + section.name + "]";
+    }
     out += '\n';
     for (const Entry& entry : section.entries) {
-      out += entry.comment ? entry.name : entry.name + "=" + entry.value;
+      if (entry.comment) {
+        out += CommentText(entry.run);
+      } else {
+        out += entry.name + "=" + entry.value;
+      }
       out += '\n';
     }
     const bool last = i + 1 == sections_.size();

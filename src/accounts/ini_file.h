@@ -29,16 +29,28 @@ class IniFile {
   void Save(const std::string& path) const;
 
  private:
+  // A run of comment lines: where its text lies in comments_.
+  struct CommentRun {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+  };
   struct Entry {
-    std::string name;   // empty for a line without "="
-    std::string value;  // a comment line is held whole in `name`, value unused
+    std::string name;  // empty for a line without "="
+    std::string value;
     bool comment = false;
+    CommentRun run;  // a comment entry's lines
   };
   struct Section {
-    std::string name;  // a leading comment section holds its line here
-    bool comment = false;
+    std::string name;
+    bool comment = false;  // comment lines before any section
+    CommentRun run;
     std::vector<Entry> entries;
   };
+  void ParseLine(std::string_view line, std::size_t bytes_left);
+  void AddComment(std::string_view line, bool in_section, std::size_t bytes_left);
+  std::string_view CommentText(const CommentRun& run) const {
+    return std::string_view(comments_).substr(run.begin, run.size);
+  }
   static Entry ParseEntry(std::string_view line);
   // Index of the first section matching `name`, sections_.size() when none.
   std::size_t FindSection(std::string_view name) const;
@@ -47,6 +59,10 @@ class IniFile {
 
   bool bom_ = false;
   std::vector<Section> sections_;
+  // The text of every comment run, each run's lines joined by LF, in one
+  // buffer: a file of millions of short comment lines then costs about its
+  // own size, where a record per line cost some seventy times it.
+  std::string comments_;
 };
 
 }  // namespace pivra
