@@ -41,6 +41,13 @@ class CliPrompts : public VaultPrompts {
   bool AskYesNo(const std::string& question) override { return question == kAskOpenBackup; }
   void ReportError(const std::string& message) override { throw CommandError(message); }
   void Warn(const std::string& message) override { throw CommandError(message); }
+  // Nobody to ask: an import never stores over a vault that changed since it
+  // was read, nor beside it.
+  bool AskStoreConflictCopy(const std::string&) override {
+    throw CommandError(
+        "la bóveda cambió en el disco (otro programa u otra computadora la guardó) "
+        "mientras se importaba; no se cambió nada. Vuelva a importar.");
+  }
 };
 
 // The user must be one of the listed users: the name then cannot point

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,14 +93,20 @@ std::string ReadLink(const std::string& link, const std::string& reported) {
   }
 }
 
+FileIdentity IdentityFrom(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+          st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+}
+
 // Opens a regular file for reading and gives its size. Anything else is
 // refused before a read can block: a FIFO put where a data file belongs would
 // otherwise hang the program waiting for a writer.
-int OpenRegularFile(const std::string& path, std::size_t& size) {
+int OpenRegularFile(const std::string& path, std::size_t& size, FileIdentity* identity) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) Fail(errno, path);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) Fail(errno, path);
+  if (identity != nullptr) *identity = IdentityFrom(st);
   if (S_ISDIR(st.st_mode)) Fail(EISDIR, path);
   if (!S_ISREG(st.st_mode)) Fail(EINVAL, path);
   const int flags = ::fcntl(fd.get(), F_GETFL);
@@ -150,9 +157,10 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::size_t ReadFileInto(const std::string& path,
-                         const std::function<unsigned char*(std::size_t)>& buffer_for) {
+                         const std::function<unsigned char*(std::size_t)>& buffer_for,
+                         FileIdentity* identity) {
   std::size_t size = 0;
-  Fd fd(OpenRegularFile(path, size));
+  Fd fd(OpenRegularFile(path, size, identity));
   unsigned char* out = buffer_for(size);
   std::size_t done = 0;
   while (done < size) {
@@ -200,6 +208,38 @@ void WriteFileAtomic(const std::string& path, const void* data, std::size_t size
   if (::fsync(fd.get()) != 0) fail(errno);
   if (int err = fd.Close(); err != 0) fail(err);
   if (::rename(tmp.c_str(), target.c_str()) != 0) fail(errno);
+  SyncFolder(folder);
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) Fail(errno, path);
+  return IdentityFrom(st);
+}
+
+void CreateFileAtomic(const std::string& path, const void* data, std::size_t size, mode_t mode,
+                      const std::string& sibling) {
+  const std::string folder = FolderOf(path);
+  RemoveLeftoverTemps(sibling);
+  std::string tmp = FolderOf(sibling) + TempPrefix(sibling) + "XXXXXX";
+  Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+  if (fd.get() < 0) Fail(errno, path);
+  auto fail = [&](int err) {
+    ::unlink(tmp.c_str());
+    Fail(err, path);
+  };
+  if (::fchmod(fd.get(), mode) != 0) fail(errno);
+  if (int err = WriteAll(fd.get(), path, static_cast<const char*>(data), size); err != 0) fail(err);
+  if (::fsync(fd.get()) != 0) fail(errno);
+  if (int err = fd.Close(); err != 0) fail(err);
+  // The name is taken only if it is still free, in one step.
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) fail(errno);
+    // A file system without that rename: a second name for the file, which
+    // fails just the same on a taken name.
+    if (::link(tmp.c_str(), path.c_str()) != 0) fail(errno);
+    ::unlink(tmp.c_str());
+  }
   SyncFolder(folder);
 }
 

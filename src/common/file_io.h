@@ -31,6 +31,17 @@ class FileError : public std::runtime_error {
 using WriteFaultHook = int (*)(const std::string& target, std::size_t offset);
 void SetWriteFaultHookForTesting(WriteFaultHook hook) noexcept;
 
+// What tells one version of a file from another without reading it: the
+// same file (device and inode) with the same size and times.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modified_ns = 0;
+  long long changed_ns = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // Whole content of a file. Throws FileError.
 std::string ReadFile(const std::string& path);
 
@@ -38,9 +49,14 @@ std::string ReadFile(const std::string& path);
 // `buffer_for(n)` is called once with the file's size and returns n writable
 // bytes. Returns how many bytes were read, fewer when the file shrank in the
 // meantime. A file that grows while it is read is not cut short silently:
-// that throws FileError(EAGAIN). Throws FileError.
+// that throws FileError(EAGAIN). When `identity` is given it receives the
+// identity of the very file that was read. Throws FileError.
 std::size_t ReadFileInto(const std::string& path,
-                         const std::function<unsigned char*(std::size_t)>& buffer_for);
+                         const std::function<unsigned char*(std::size_t)>& buffer_for,
+                         FileIdentity* identity = nullptr);
+
+// The identity of the file at `path` now (links followed). Throws FileError.
+FileIdentity IdentityOf(const std::string& path);
 
 // The permission bits a replaced file ends with.
 enum class Permissions {
@@ -57,6 +73,15 @@ void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode
                      Permissions rule = Permissions::kKeepExisting);
 void WriteFileAtomic(const std::string& path, const void* data, std::size_t size,
                      mode_t mode = 0600, Permissions rule = Permissions::kKeepExisting);
+
+// Creates `path` with `data` (mode `mode`), never replacing anything: when
+// the name is taken, throws FileError(EEXIST) and writes nothing. The file
+// appears whole or not at all. Its temporary file is named as a replacement
+// of `sibling` (a file in the same folder) would name its own, so that the
+// next replacement of `sibling` removes it when a crash left it behind.
+// Throws FileError carrying `path`.
+void CreateFileAtomic(const std::string& path, const void* data, std::size_t size, mode_t mode,
+                      const std::string& sibling);
 
 // Copies `from` over `to` with the same guarantees as WriteFileAtomic.
 void CopyFileAtomic(const std::string& from, const std::string& to, mode_t mode = 0600,

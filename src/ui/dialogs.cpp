@@ -141,6 +141,11 @@ bool Confirm(GtkWindow* parent, const std::string& text) {
          GTK_RESPONSE_YES;
 }
 
+bool ConfirmUnlessDeclined(GtkWindow* parent, const std::string& text) {
+  return Ask(BoxKind::kConfirmation, parent, "Confirmación", text, kYesNoButtons).response !=
+         GTK_RESPONSE_NO;
+}
+
 bool ConfirmInformation(GtkWindow* parent, const std::string& title, const std::string& text) {
   return Ask(BoxKind::kInformationQuestion, parent, title, text, kYesNoButtons).response ==
          GTK_RESPONSE_YES;

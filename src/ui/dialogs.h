@@ -60,6 +60,9 @@ void ShowInformation(GtkWindow* parent, const std::string& text);
 void ShowError(GtkWindow* parent, const std::string& text);
 // Yes/No question; true only when the answer is Yes.
 bool Confirm(GtkWindow* parent, const std::string& text);
+// Yes/No question whose safe answer is Yes (the default button): false only
+// when the answer is No; a box closed without an answer counts as Yes.
+bool ConfirmUnlessDeclined(GtkWindow* parent, const std::string& text);
 // Yes/No question with its own title and the information icon; true only on Yes.
 bool ConfirmInformation(GtkWindow* parent, const std::string& title, const std::string& text);
 // One-line text field; nullopt unless the person confirms.

@@ -16,4 +16,8 @@ void WindowVaultPrompts::Warn(const std::string& message) {
   ShowMessage(parent_, message);
 }
 
+bool WindowVaultPrompts::AskStoreConflictCopy(const std::string& question) {
+  return ConfirmUnlessDeclined(parent_, question);
+}
+
 }  // namespace pivra::ui

@@ -15,6 +15,7 @@ class WindowVaultPrompts : public VaultPrompts {
   bool AskYesNo(const std::string& question) override;
   void ReportError(const std::string& message) override;
   void Warn(const std::string& message) override;
+  bool AskStoreConflictCopy(const std::string& question) override;
 
  private:
   GtkWindow* parent_;

@@ -2,6 +2,8 @@
 
 #include <nettle/sha2.h>
 
+#include <cerrno>
+#include <ctime>
 #include <stdexcept>
 
 #include "common/file_io.h"
@@ -16,17 +18,24 @@ constexpr mode_t kVaultMode = 0600;
 // The copy of a vault kept before a list left by a failed load is stored over it.
 constexpr const char* kKeptCopySuffix = ".anterior";
 constexpr int kKeptCopyTries = 100;
+// A list stored beside a vault that changed on disk since it was loaded:
+// "vst.datc.conflicto-AAAAMMDD-HHMMSS".
+constexpr const char* kConflictCopyInfix = ".conflicto-";
+constexpr int kConflictCopyTries = 100;
 // What the general error report says of a failure that carries no message.
 constexpr const char* kUnknownError = "Unknown error";
 
 // Reads a whole file straight into fresh pages; false when it cannot be read
 // (missing included). Running out of memory is thrown, not swallowed.
-bool TryRead(const std::string& path, SecretPages& out) {
+bool TryRead(const std::string& path, SecretPages& out, fileio::FileIdentity* identity) {
   try {
-    const std::size_t read = fileio::ReadFileInto(path, [&out](std::size_t size) {
-      out.resize(size);
-      return out.data();
-    });
+    const std::size_t read = fileio::ReadFileInto(
+        path,
+        [&out](std::size_t size) {
+          out.resize(size);
+          return out.data();
+        },
+        identity);
     out.resize(read);
     return true;
   } catch (const fileio::FileError&) {
@@ -40,7 +49,8 @@ enum class ReadOutcome { kRead, kAbsent, kUnreadable };
 // Reads `path` when it is there. Only a name the system says does not exist
 // is absent: a dangling link, a link loop or a name that cannot be examined
 // is a file that could not be read.
-ReadOutcome ReadIfThere(const std::string& path, SecretPages& out) {
+ReadOutcome ReadIfThere(const std::string& path, SecretPages& out,
+                        fileio::FileIdentity* identity = nullptr) {
   switch (fileio::Examine(path)) {
     case fileio::PathState::kAbsent:
       return ReadOutcome::kAbsent;
@@ -49,7 +59,22 @@ ReadOutcome ReadIfThere(const std::string& path, SecretPages& out) {
     case fileio::PathState::kPresent:
       break;
   }
-  return TryRead(path, out) ? ReadOutcome::kRead : ReadOutcome::kUnreadable;
+  return TryRead(path, out, identity) ? ReadOutcome::kRead : ReadOutcome::kUnreadable;
+}
+
+// What a load saw of a file it tried to read: kept to tell at the store
+// whether another program changed it in between.
+DiskVersion SeenVersion(ReadOutcome outcome, const fileio::FileIdentity& identity,
+                        const SecretPages& bytes) {
+  switch (outcome) {
+    case ReadOutcome::kAbsent:
+      return DiskVersion::Absent();
+    case ReadOutcome::kUnreadable:
+      return DiskVersion::Unreadable();
+    case ReadOutcome::kRead:
+      break;
+  }
+  return DiskVersion::Read(identity, bytes.bytes());
 }
 
 // Decrypts a vault where it lies, then reads it; the reader wipes and hands
@@ -85,6 +110,26 @@ std::array<uint8_t, 32> EntriesDigest(const EntryList& list) {
   return digest;
 }
 
+// "AAAAMMDD-HHMMSS" of the local time `when`.
+std::string TimeStamp(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+// A name for a conflict copy beside the vault that nothing has yet: the
+// time's own, else the same with "-2", "-3", ...; empty when all are taken.
+std::string FreeConflictCopyPath(const std::string& vault_file, std::time_t when) {
+  const std::string base = vault_file + kConflictCopyInfix + TimeStamp(when);
+  for (int n = 1; n <= kConflictCopyTries; ++n) {
+    std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+    if (fileio::Examine(candidate) == fileio::PathState::kAbsent) return candidate;
+  }
+  return {};
+}
+
 // The first name beside the vault not yet taken by an earlier kept copy.
 std::string FreeKeptCopyPath(const std::string& vault_file) {
   // A name is free only when nothing is there, not even a link.
@@ -117,6 +162,28 @@ std::string AskSaveAfterFailedLoad(const std::string& kept_copy_path) {
   return question + "\nSi responde No, no se guardar\xc3\xa1 nada.";
 }
 
+std::string AskStoreConflictCopyQuestion(const std::string& conflict_copy_path) {
+  return "La base de datos cambi\xc3\xb3 en el disco desde que se abri\xc3\xb3: otro programa u "
+         "otra computadora la modific\xc3\xb3.\n\n\xc2\xbf"
+         "Conservar las dos? La lista actual se "
+         "guardar\xc3\xa1 en un archivo nuevo:\n\"" +
+         conflict_copy_path +
+         "\"\ny la base de datos del disco y su copia de respaldo quedar\xc3\xa1n como "
+         "est\xc3\xa1n."
+         "\n\nSi responde No, la lista actual reemplazar\xc3\xa1 a la base de datos del disco.";
+}
+
+void ReadVaultFile(const std::string& path, std::string_view password, EntryList& list) {
+  SecretPages bytes;
+  const std::size_t read = fileio::ReadFileInto(path, [&bytes](std::size_t size) {
+    bytes.resize(size);
+    return bytes.data();
+  });
+  bytes.resize(read);
+  DecryptVaultInPlace(bytes.bytes(), password);
+  ReadVaultStreamConsuming(bytes, list);
+}
+
 std::string KeepCopyFailedMessage(const std::string& kept_copy_path) {
   return "No se pudo guardar una copia del archivo anterior en \"" + kept_copy_path +
          "\". No se guard\xc3\xb3 nada.";
@@ -138,6 +205,8 @@ void VaultStore::ResetWindowFlags() {
   emails_file_.clear();
   failed_load_ = false;
   kept_copy_path_.clear();
+  vault_seen_ = DiskVersion::Absent();
+  backup_seen_.reset();
 }
 
 OpenResult VaultStore::OpenVault(EntryList& list, VaultPrompts& prompts) {
@@ -172,7 +241,9 @@ bool VaultStore::LoadVaultFiles(EntryList& list) {
   bool read_every_file = true;
   {
     SecretPages bytes;
-    const ReadOutcome vault = ReadIfThere(vault_file_, bytes);
+    fileio::FileIdentity identity;
+    const ReadOutcome vault = ReadIfThere(vault_file_, bytes, &identity);
+    vault_seen_ = SeenVersion(vault, identity, bytes);  // before decrypting in place
     if (vault == ReadOutcome::kRead) {
       DecryptAndRead(bytes, master_password_, list);
       return true;
@@ -205,8 +276,9 @@ OpenResult VaultStore::FailLoad(const EntryList& list, const char* message, Vaul
 BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts) {
   if (!prompts.AskYesNo(std::string(kAskOpenBackup))) return BackupResult::kDeclined;
   SecretPages bytes;
+  fileio::FileIdentity identity;
   try {
-    switch (ReadIfThere(backup_vault_file_, bytes)) {
+    switch (ReadIfThere(backup_vault_file_, bytes, &identity)) {
       case ReadOutcome::kAbsent:
         return BackupResult::kNoBackup;
       case ReadOutcome::kUnreadable:
@@ -219,6 +291,7 @@ BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts)
     prompts.ReportError(e.what());
     return BackupResult::kUnreadable;
   }
+  const DiskVersion seen = DiskVersion::Read(identity, bytes.bytes());
   try {
     DecryptAndRead(bytes, master_password_, list);
   } catch (const std::exception& e) {
@@ -229,6 +302,7 @@ BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts)
     return BackupResult::kFailed;
   }
   fileio::DeleteFile(backup_plain_file_);
+  backup_seen_ = seen;
   opened_from_backup_ = true;
   failed_load_ = false;
   list.ShowAllRows();
@@ -256,6 +330,11 @@ SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPr
     prompts.ReportError(e.what());
     return SaveResult::kKeepWindowOpen;
   }
+  // Compared just before the replacement: another program may have stored
+  // this vault while the window was open, and that must not be lost unasked.
+  if (ChangedOnDisk(mode)) {
+    if (const std::optional<SaveResult> kept = StoreConflictCopy(encrypted, prompts)) return *kept;
+  }
   try {
     fileio::WriteFileAtomic(vault_file_, encrypted.data(), encrypted.size(), kVaultMode,
                             fileio::Permissions::kExactly);
@@ -273,6 +352,38 @@ SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPr
   }
   if (mode != StoreMode::kVaultKeepingOldFiles) fileio::DeleteFile(vault_plain_file_);
   return SaveResult::kEndProgram;
+}
+
+// The vault always, and the backup copy when a list that came from it is
+// about to replace it.
+bool VaultStore::ChangedOnDisk(StoreMode mode) const {
+  if (vault_seen_.ChangedAt(vault_file_)) return true;
+  return mode == StoreMode::kVaultAndBackup && backup_seen_ &&
+         backup_seen_->ChangedAt(backup_vault_file_);
+}
+
+// Asks whether to keep both. Yes: the list goes to a new file beside the
+// vault, and the vault, its backup copy and an old plain file stay as they
+// are. No (nullopt): the caller replaces the vault as usual.
+std::optional<SaveResult> VaultStore::StoreConflictCopy(const SecretBytes& encrypted,
+                                                        VaultPrompts& prompts) {
+  std::string path = FreeConflictCopyPath(vault_file_, std::time(nullptr));
+  if (!prompts.AskStoreConflictCopy(AskStoreConflictCopyQuestion(path))) return std::nullopt;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if (path.empty()) throw fileio::FileError(EEXIST, vault_file_);
+      fileio::CreateFileAtomic(path, encrypted.data(), encrypted.size(), kVaultMode, vault_file_);
+      return SaveResult::kEndProgram;
+    } catch (const fileio::FileError& e) {
+      // Taken meanwhile (a second within the same second): the next free name.
+      if (e.code() == EEXIST && !path.empty() && attempt < kConflictCopyTries) {
+        path = FreeConflictCopyPath(vault_file_, std::time(nullptr));
+        continue;
+      }
+      prompts.ReportError(UnableToCreateFileMessage(path.empty() ? vault_file_ : path));
+      return SaveResult::kKeepWindowOpen;
+    }
+  }
 }
 
 // The list is what a failed load left: unless the user changed it, the files

@@ -7,11 +7,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "accounts/paths.h"
 #include "common/secret.h"
+#include "vault/disk_version.h"
 #include "vault/entry_list.h"
 
 namespace pivra {
@@ -27,6 +29,13 @@ class VaultPrompts {
   virtual void ReportError(const std::string& message) = 0;
   // A plain message box with one OK button.
   virtual void Warn(const std::string& message) = 0;
+  // The vault changed on disk since it was loaded. True (the safe answer,
+  // and the default) stores the list as the new file the question names and
+  // leaves the files on disk as they are; false replaces the vault as usual.
+  virtual bool AskStoreConflictCopy(const std::string& question) {
+    (void)question;
+    return true;
+  }
 };
 
 inline constexpr std::string_view kAskUseBackup = "Usar el archivo BACKUP de ahora en adelante?";
@@ -41,8 +50,14 @@ inline constexpr std::string_view kVaultLeftAsIs =
 std::string UnableToCreateFileMessage(const std::string& path);
 // Closing after a failed load with a changed list: whether to store it anyway.
 std::string AskSaveAfterFailedLoad(const std::string& kept_copy_path);
+// Closing when the vault changed on disk: keep both, naming the new file.
+std::string AskStoreConflictCopyQuestion(const std::string& conflict_copy_path);
 // The copy of the old vault could not be made, so nothing was stored.
 std::string KeepCopyFailedMessage(const std::string& kept_copy_path);
+
+// Reads any vault file (a conflict copy, say) under `password` into `list`.
+// Throws fileio::FileError or VaultStreamError.
+void ReadVaultFile(const std::string& path, std::string_view password, EntryList& list);
 
 enum class OpenResult {
   kAlreadyLoaded,  // not the first activation any more: nothing done
@@ -107,6 +122,8 @@ class VaultStore {
   OpenResult FailLoad(const EntryList& list, const char* message, VaultPrompts& prompts);
   SaveResult StoreVault(const EntryList& list, StoreMode mode, VaultPrompts& prompts);
   SaveResult SaveAfterFailedLoad(const EntryList& list, VaultPrompts& prompts);
+  bool ChangedOnDisk(StoreMode mode) const;
+  std::optional<SaveResult> StoreConflictCopy(const SecretBytes& encrypted, VaultPrompts& prompts);
   bool KeepCopyOfVault(VaultPrompts& prompts);
 
   Paths paths_;
@@ -127,6 +144,11 @@ class VaultStore {
   bool failed_load_ = false;
   Digest failed_load_entries_{};
   std::string kept_copy_path_;  // copy of the old vault made before storing over it
+
+  // What the loads saw of the files a store replaces: the vault at the first
+  // activation, the backup copy at "Abrir desde Respaldo".
+  DiskVersion vault_seen_ = DiskVersion::Absent();
+  std::optional<DiskVersion> backup_seen_;
 };
 
 }  // namespace pivra

@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,6 +60,7 @@ class ScriptedPrompts : public VaultPrompts {
   }
   void ReportError(const std::string& message) override { shown.push_back({"error", message}); }
   void Warn(const std::string& message) override { shown.push_back({"warn", message}); }
+  bool AskStoreConflictCopy(const std::string& question) override { return AskYesNo(question); }
 
   std::vector<Prompt> shown;
 
@@ -174,6 +180,8 @@ TEST_F(VaultStoreTest, OpensTheVaultOnceAndStoresItWithAnIdenticalBackup) {
   list.Append(Entry("Mega", "m", "1", 15));
   EXPECT_EQ(store.OpenVault(list, prompts), OpenResult::kAlreadyLoaded);
   EXPECT_EQ(list.size(), 3u);
+  // Put back as it was loaded: the same bytes again are no change on disk.
+  WriteTestFile(vault(), Cipher("two_rows"));
   list.DeleteSelected();  // nothing selected: nothing goes
   list.SetSelected(2, true);
   list.DeleteSelected();
@@ -638,6 +646,195 @@ TEST_F(VaultStoreTest, FailedBackupLoadEmptiesTheListAndProtectsBothFiles) {
   EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
   EXPECT_EQ(prompts.shown.back(), (Prompt{"warn", std::string(kVaultLeftAsIs)}));
   EXPECT_EQ(Snapshot(dir_.path()), before);
+}
+
+// Another program stores a file as sync tools do: a new file renamed over it.
+void ReplaceOnDisk(const std::string& path, const std::string& bytes) {
+  WriteTestFile(path + ".sync", bytes);
+  ASSERT_EQ(std::rename((path + ".sync").c_str(), path.c_str()), 0);
+}
+
+// The conflict copies beside the vault, by name.
+std::vector<std::string> ConflictCopies(const std::string& user_folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(user_folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("vst.datc.conflicto-")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ConflictTest : public VaultStoreTest {
+ protected:
+  std::string folder() const { return paths_.user_folder("ana") + "/"; }
+  // Logs in on two_rows (backup the same) and loads; the list is unchanged.
+  void OpenTwoRows(VaultStore& store, EntryList& list, ScriptedPrompts& prompts) {
+    ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
+    ASSERT_EQ(list.size(), 2u);
+  }
+  void SetUp() override {
+    VaultStoreTest::SetUp();
+    WriteTestFile(vault(), Cipher("two_rows"));
+    WriteTestFile(backup(), Cipher("two_rows"));
+    WriteTestFile(plain(), Plain("backup_rows"));  // an old plain file: kept on a conflict
+  }
+};
+
+// The vault replaced underneath: Yes keeps both, the files on disk exactly as
+// they were put there and this session's list in a new file that the
+// question named.
+TEST_F(ConflictTest, AVaultReplacedOnDiskIsKeptAndTheListGoesToANewFile) {
+  VaultStore store = NewLogin();
+  EntryList list;
+  ScriptedPrompts prompts({true});
+  OpenTwoRows(store, list, prompts);
+  ReplaceOnDisk(vault(), Cipher("backup_rows"));
+  const auto replaced = Snapshot(dir_.path());
+
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  const std::vector<std::string> copies = ConflictCopies(folder());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(std::regex_match(copies[0], std::regex(R"(vst\.datc\.conflicto-\d{8}-\d{6})")));
+  const std::string copy = folder() + copies[0];
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0], (Prompt{"ask", AskStoreConflictCopyQuestion(copy)}));
+  EXPECT_NE(prompts.shown[0].text.find(copy), std::string::npos);
+  // This session's list, unchanged, is written as the independent writer does.
+  EXPECT_EQ(ReadTestFile(copy), Cipher("two_rows"));
+  EXPECT_EQ(FileMode(copy), 0600u);
+  auto now = Snapshot(dir_.path());
+  now.erase(copy);
+  EXPECT_EQ(now, replaced);
+}
+
+TEST_F(ConflictTest, NoReplacesTheVaultWithThisSessionsList) {
+  VaultStore store = NewLogin();
+  EntryList list;
+  ScriptedPrompts prompts({false});
+  OpenTwoRows(store, list, prompts);
+  list.Append(Entry("Steam", "jugador", "s", 10));
+  ReplaceOnDisk(vault(), Cipher("backup_rows"));
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(prompts.shown.size(), 1u);
+  EXPECT_TRUE(ConflictCopies(folder()).empty());
+  EXPECT_EQ(Services(ReopenedList()),
+            (std::vector<std::string>{"Gmail", "https://foro.example.pe", "Steam"}));
+  EXPECT_EQ(ReadTestFile(backup()), ReadTestFile(vault()));
+  EXPECT_FALSE(fileio::Exists(plain()));
+}
+
+// No question for a vault that is still what was loaded, even when another
+// program wrote the same bytes again (a new file, the same content).
+TEST_F(ConflictTest, AnUnchangedVaultIsStoredWithoutAQuestion) {
+  for (const bool rewritten : {false, true}) {
+    SCOPED_TRACE(rewritten ? "same bytes written again" : "untouched");
+    WriteTestFile(vault(), Cipher("two_rows"));
+    VaultStore store = NewLogin();
+    EntryList list;
+    ScriptedPrompts prompts;
+    OpenTwoRows(store, list, prompts);
+    list.Append(Entry("Steam", "jugador", "s", 10));
+    if (rewritten) ReplaceOnDisk(vault(), Cipher("two_rows"));
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(Services(ReopenedList()).size(), 3u);
+    EXPECT_TRUE(ConflictCopies(folder()).empty());
+  }
+}
+
+TEST_F(ConflictTest, AVaultThatAppearedWhileOpenIsAChange) {
+  fileio::DeleteFile(vault());
+  fileio::DeleteFile(plain());
+  VaultStore store = NewLogin();
+  EntryList list;
+  ScriptedPrompts prompts({true});
+  ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
+  list.Append(Entry("Steam", "jugador", "s", 10));
+  WriteTestFile(vault(), Cipher("backup_rows"));
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(ReadTestFile(vault()), Cipher("backup_rows"));
+  ASSERT_EQ(ConflictCopies(folder()).size(), 1u);
+  EntryList copy;
+  ReadVaultFile(folder() + ConflictCopies(folder())[0], kPassword, copy);
+  EXPECT_EQ(Services(copy), (std::vector<std::string>{"Steam"}));
+}
+
+// Also a vault that vanished, and a backup copy replaced after the list was
+// taken from it: each is a change the store does not overwrite unasked.
+TEST_F(ConflictTest, AVanishedVaultOrAReplacedBackupIsAChange) {
+  {
+    VaultStore store = NewLogin();
+    EntryList list;
+    ScriptedPrompts prompts({true});
+    OpenTwoRows(store, list, prompts);
+    fileio::DeleteFile(vault());
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_FALSE(fileio::Exists(vault()));
+    EXPECT_EQ(ConflictCopies(folder()).size(), 1u);
+  }
+  WriteTestFile(vault(), Cipher("two_rows"));
+  WriteTestFile(backup(), Cipher("backup_rows"));
+  VaultStore store = NewLogin();
+  EntryList list;
+  ScriptedPrompts prompts({true, true, true});  // open backup, use it, keep both
+  OpenTwoRows(store, list, prompts);
+  ASSERT_EQ(store.OpenBackupVault(list, prompts), BackupResult::kLoaded);
+  ReplaceOnDisk(backup(), Cipher("two_rows"));
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  ASSERT_EQ(prompts.shown.size(), 3u);
+  EXPECT_EQ(prompts.shown[2].kind, "ask");
+  EXPECT_EQ(ReadTestFile(vault()), Cipher("two_rows"));
+  EXPECT_EQ(ReadTestFile(backup()), Cipher("two_rows"));
+  EXPECT_EQ(ConflictCopies(folder()).size(), 2u);
+}
+
+// What pivra-cli import does: it cannot ask, so it refuses, and nothing changes.
+TEST_F(ConflictTest, AStoreThatMayNotAskChangesNothing) {
+  class Refusing : public ScriptedPrompts {
+   public:
+    bool AskStoreConflictCopy(const std::string&) override { throw std::runtime_error("refused"); }
+  } prompts;
+  VaultStore store = NewLogin();
+  EntryList list;
+  OpenTwoRows(store, list, prompts);
+  list.Append(Entry("Steam", "jugador", "s", 10));
+  ReplaceOnDisk(vault(), Cipher("backup_rows"));
+  const auto replaced = Snapshot(dir_.path());
+  EXPECT_THROW(store.SaveVault(list, prompts), std::runtime_error);
+  EXPECT_EQ(Snapshot(dir_.path()), replaced);
+}
+
+// A conflict copy never takes a name that is already there.
+TEST_F(ConflictTest, AConflictCopyNeverOverwritesAnExistingName) {
+  VaultStore store = NewLogin();
+  EntryList list;
+  ScriptedPrompts prompts({true});
+  OpenTwoRows(store, list, prompts);
+  ReplaceOnDisk(vault(), Cipher("backup_rows"));
+  // Every name the next seconds could give is taken already.
+  std::vector<std::string> taken;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    taken.push_back(std::string("vst.datc.conflicto-") + stamp);
+    WriteTestFile(folder() + taken.back(), "ya estaba");
+  }
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  std::vector<std::string> copies = ConflictCopies(folder());
+  ASSERT_EQ(copies.size(), taken.size() + 1);
+  for (const std::string& name : taken) EXPECT_EQ(ReadTestFile(folder() + name), "ya estaba");
+  const auto made = std::find_if(copies.begin(), copies.end(), [&](const std::string& n) {
+    return std::find(taken.begin(), taken.end(), n) == taken.end();
+  });
+  ASSERT_NE(made, copies.end());
+  EXPECT_TRUE(std::regex_match(*made, std::regex(R"(vst\.datc\.conflicto-\d{8}-\d{6}-2)")));
+  EXPECT_EQ(ReadTestFile(folder() + *made), Cipher("two_rows"));
 }
 
 TEST_F(VaultStoreTest, ANewMainWindowStartsWithFreshFlags) {

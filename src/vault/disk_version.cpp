@@ -1,0 +1,51 @@
+#include "vault/disk_version.h"
+
+#include <nettle/sha2.h>
+
+#include "common/secret.h"
+
+namespace pivra {
+
+DiskVersion DiskVersion::Read(const fileio::FileIdentity& identity,
+                              std::span<const unsigned char> bytes) {
+  DiskVersion version(Kind::kRead);
+  version.identity_ = identity;
+  version.digest_ = DigestOf(bytes);
+  return version;
+}
+
+DiskVersion::Digest DiskVersion::DigestOf(std::span<const unsigned char> bytes) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, bytes.size(), bytes.data());
+  Digest digest;
+  sha256_digest(&ctx, digest.size(), digest.data());
+  return digest;
+}
+
+bool DiskVersion::ChangedAt(const std::string& path) const {
+  switch (fileio::Examine(path)) {
+    case fileio::PathState::kAbsent:
+      return kind_ != Kind::kAbsent;
+    case fileio::PathState::kUnexaminable:
+      return kind_ != Kind::kUnreadable;
+    case fileio::PathState::kPresent:
+      break;
+  }
+  if (kind_ != Kind::kRead) return true;
+  try {
+    if (fileio::IdentityOf(path) == identity_) return false;
+    // Another file, or the same one touched: only other bytes are a change.
+    SecretPages bytes;
+    const std::size_t read = fileio::ReadFileInto(path, [&bytes](std::size_t size) {
+      bytes.resize(size);
+      return bytes.data();
+    });
+    bytes.resize(read);
+    return DigestOf(bytes.bytes()) != digest_;
+  } catch (const fileio::FileError&) {
+    return true;  // there, but no longer readable: not what was loaded
+  }
+}
+
+}  // namespace pivra

@@ -1,0 +1,42 @@
+// What a load read of a vault file, kept to tell at the next store whether
+// another program (a sync tool, the user restoring a copy by hand, the same
+// vault used on another computer) changed the file on disk in between.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "common/file_io.h"
+
+namespace pivra {
+
+class DiskVersion {
+ public:
+  // Nothing was there (the system said "no such file").
+  static DiskVersion Absent() { return DiskVersion(Kind::kAbsent); }
+  // Something was there that could not be read.
+  static DiskVersion Unreadable() { return DiskVersion(Kind::kUnreadable); }
+  // These bytes were read from the file with this identity.
+  static DiskVersion Read(const fileio::FileIdentity& identity,
+                          std::span<const unsigned char> bytes);
+
+  // True when `path` holds something else now: other bytes, a file where
+  // there was none, none where there was one. The identity is compared first;
+  // the file is read and digested only when that differs. What cannot be
+  // examined now counts as changed unless it could not be read then either.
+  bool ChangedAt(const std::string& path) const;
+
+ private:
+  enum class Kind { kAbsent, kUnreadable, kRead };
+  using Digest = std::array<uint8_t, 32>;
+  explicit DiskVersion(Kind kind) : kind_(kind) {}
+  static Digest DigestOf(std::span<const unsigned char> bytes);
+
+  Kind kind_;
+  fileio::FileIdentity identity_{};
+  Digest digest_{};
+};
+
+}  // namespace pivra
