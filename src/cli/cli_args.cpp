@@ -8,8 +8,12 @@ const char* const kUsage =
     "Uso: pivra-cli [--config CARPETA] ORDEN ...\n"
     "  users                      lista los usuarios\n"
     "  check USUARIO              comprueba la contraseña maestra\n"
-    "  export USUARIO [--format jsonl|csv|keepass-xml] [--backup] [-o ARCHIVO]\n"
-    "                             exporta la bóveda (¡contraseñas en claro!)\n"
+    "  export USUARIO [--format jsonl|csv|keepass-xml] [--backup | --file NOMBRE]\n"
+    "                 [-o ARCHIVO]\n"
+    "                             exporta la bóveda (¡contraseñas en claro!), su copia\n"
+    "                             de respaldo (--backup) u otro archivo de bóveda, como\n"
+    "                             una copia de conflicto (--file; un NOMBRE sin \"/\"\n"
+    "                             está en la carpeta del usuario)\n"
     "  import USUARIO ARCHIVO [--format jsonl|keepass-xml|keepassxc-csv]\n"
     "                             añade las entradas de un archivo\n"
     "La contraseña maestra se lee del terminal, o de la primera línea de la\n"
@@ -46,12 +50,15 @@ void ParseExportOptions(Cursor& in, CliArgs& out) {
       }
     } else if (opt == "--backup") {
       out.backup = true;
+    } else if (opt == "--file") {
+      out.vault_file = in.next("el archivo de --file");
     } else if (opt == "-o") {
       out.output_file = in.next("el archivo de salida");
     } else {
       Bad("opción desconocida: " + opt);
     }
   }
+  if (out.backup && out.vault_file) Bad("--backup y --file no van juntos");
 }
 
 void ParseImportOptions(Cursor& in, CliArgs& out) {

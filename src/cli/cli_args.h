@@ -1,7 +1,8 @@
 // The command line of pivra-cli:
 //   pivra-cli [--config DIR] users
 //   pivra-cli [--config DIR] check USER
-//   pivra-cli [--config DIR] export USER [--format jsonl|csv|keepass-xml] [--backup] [-o FILE]
+//   pivra-cli [--config DIR] export USER [--format jsonl|csv|keepass-xml]
+//                                        [--backup | --file NAME] [-o FILE]
 //   pivra-cli [--config DIR] import USER FILE [--format jsonl|keepass-xml|keepassxc-csv]
 #pragma once
 
@@ -17,6 +18,9 @@ struct CliArgs {
   std::string user;
   std::string format = "jsonl";
   bool backup = false;
+  // export --file: another vault file of the user's (a conflict copy); a
+  // name without "/" is taken in the user's folder.
+  std::optional<std::string> vault_file;
   std::optional<std::string> output_file;
   std::string input_file;
 };

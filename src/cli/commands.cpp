@@ -20,6 +20,7 @@
 #include "common/date_text.h"
 #include "common/file_io.h"
 #include "vault/vault_store.h"
+#include "vault/vault_stream.h"
 
 namespace pivra::cli {
 namespace {
@@ -88,6 +89,22 @@ void LoadVault(VaultStore& store, bool backup, EntryList& list) {
       return;
     default:
       throw CommandError("no se pudo leer la copia de respaldo");
+  }
+}
+
+// export --file: a vault file of the user's other than the two the program
+// keeps, such as a conflict copy.
+void LoadOtherVaultFile(const Paths& paths, const CliArgs& args, const Secret& password,
+                        EntryList& list) {
+  const std::string& name = *args.vault_file;
+  const std::string path =
+      name.find('/') == std::string::npos ? paths.user_folder(args.user) + "/" + name : name;
+  try {
+    ReadVaultFile(path, password.view(), list);
+  } catch (const fileio::FileError& e) {
+    throw CommandError(path + ": " + e.what());
+  } catch (const VaultStreamError& e) {
+    throw CommandError(path + ": " + e.what());
   }
 }
 
@@ -191,9 +208,13 @@ int RunExport(const Paths& paths, const CliArgs& args) {
   return Guard([&] {
     Secret password;
     if (!CheckPassword(paths, args.user, password)) return WrongPassword();
-    VaultStore store(paths, args.user, password.view());
     EntryList list;
-    LoadVault(store, args.backup, list);
+    if (args.vault_file) {
+      LoadOtherVaultFile(paths, args, password, list);
+    } else {
+      VaultStore store(paths, args.user, password.view());
+      LoadVault(store, args.backup, list);
+    }
     std::string text = FormatEntries(list, args.format);
     std::cerr << "pivra-cli: aviso: la salida contiene las contraseñas en claro.\n";
     int fd = OpenOutput(args);

@@ -254,6 +254,29 @@ class CliTest(unittest.TestCase):
         fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
 
 
+    def test_export_reads_another_vault_file_such_as_a_conflict_copy(self):
+        folder = self.add_user("ana", make_rows()[:1])
+        name = "vst.datc.conflicto-20260102-030405"
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(pv.encrypt_vault(make_rows(), PASSWORD.encode()))
+        elsewhere = os.path.join(self.dir, "copia.datc")
+        with open(elsewhere, "wb") as f:
+            f.write(pv.encrypt_vault(make_rows()[1:], PASSWORD.encode()))
+        for where, count in ((name, 3), (elsewhere, 2)):
+            with self.subTest(where=where):
+                result = self.run_cli("export", "ana", "--file", where)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(len(result.stdout.splitlines()), count)
+        before = self.snapshot()
+        for args in (("--file", "no-existe"), ("--file", name, "--backup"), ("--file",)):
+            with self.subTest(args=args):
+                result = self.run_cli("export", "ana", *args)
+                self.assertEqual((result.returncode, result.stdout), (2, b""), result.stderr)
+        wrong = self.run_cli("export", "ana", "--file", name, stdin="otra\n")
+        self.assertEqual(wrong.returncode, 1)
+        self.assertEqual(self.snapshot(), before)
+
+
 if __name__ == "__main__":
     CLI = sys.argv.pop(1)
     unittest.main()
