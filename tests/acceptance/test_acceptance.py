@@ -11,6 +11,7 @@ dbus-run-session.
 import datetime
 import functools
 import os
+import shutil
 import stat
 import subprocess
 import sys
@@ -352,6 +353,71 @@ class FileModesTest(PivraCase):
             os.chmod(emails_file, 0o640)
         self.close_main_window(app)
         self.assertEqual(app.wait_exit(), 0)
+
+
+class ChangedOnDiskTest(PivraCase):
+    """The vault changed on disk while the program had it open (a sync tool
+    brought the other computer's version): closing never overwrites it
+    unasked."""
+
+    def test_a_vault_replaced_while_open_is_kept_or_replaced_as_the_user_answers(self):
+        here = [entry("Gmail", 2, usuario="ana", password="uno"),
+                entry("Facebook", 0, usuario="ana.f", password="dos")]
+        there = [entry("Twitter", 4, usuario="ana_t", password="del otro equipo")]
+        elsewhere = pv.encrypt_vault(there, PASSWORD.encode())
+        folder = self.sandbox.user_folder(USER)
+        for answer in ("Sí", "No"):
+            with self.subTest(answer):
+                if os.path.isdir(folder):
+                    shutil.rmtree(folder)
+                self.sandbox.add_user(USER, PASSWORD, here)
+                self.sandbox.write(USER, os.path.join("bak", "vst.datc"),
+                                   pv.encrypt_vault(here, PASSWORD.encode()))
+                app = self.launch()
+                self.log_in(app)
+                self.wait_count(app, "2")
+                self.add_entry(app, service="Paypal", usuario="ana.p", password="tres")
+                self.wait_count(app, "3")
+                # The sync tool stores the other computer's vault and backup.
+                for name in ("vst.datc", os.path.join("bak", "vst.datc")):
+                    path = self.sandbox.path(USER, name)
+                    with open(path + ".sync", "wb") as f:
+                        f.write(elsewhere)
+                    os.rename(path + ".sync", path)
+
+                self.close_main_window(app)
+                box = app.box()
+                self.assertTrue(box.text.startswith("La base de datos cambió en el disco"),
+                                box.text)
+                self.assertEqual(sorted(box.buttons), ["No", "Sí"])
+                box.press(answer)
+                self.assertEqual(app.wait_exit(), 0)
+                copies = sorted(n for n in os.listdir(folder) if n.startswith("vst.datc."))
+                session = [r.as_tuple()[:5] for r in here] + [
+                    (b"", b"Paypal", b"ana.p", b"", b"tres")]
+                if answer == "Sí":
+                    self.assertEqual(self.vault_bytes(), elsewhere)
+                    self.assertEqual(self.vault_bytes("bak", "vst.datc"), elsewhere)
+                    self.assertEqual(len(copies), 1, copies)
+                    self.assertRegex(copies[0], r"^vst\.datc\.conflicto-\d{8}-\d{6}$")
+                    copy = os.path.join(folder, copies[0])
+                    self.assertIn('"%s"' % copy, box.text)
+                    self.assertEqual(stat.S_IMODE(os.stat(copy).st_mode), 0o600)
+                    with open(copy, "rb") as f:
+                        rows = pv.decrypt_vault(f.read(), PASSWORD.encode())
+                    self.assertEqual([r.as_tuple()[:5] for r in rows], session)
+                    # pivra-cli reads the copy under the same password.
+                    exported = subprocess.run(
+                        [os.path.join(BIN_DIR, "pivra-cli"), "--config",
+                         os.path.join(self.sandbox.app_dir, "Pivra_config"), "export", USER,
+                         "--file", copies[0]],
+                        input=PASSWORD.encode() + b"\n", capture_output=True, timeout=60)
+                    self.assertEqual(exported.returncode, 0, exported.stderr)
+                    self.assertEqual(len(exported.stdout.splitlines()), 3)
+                else:
+                    self.assertEqual(copies, [])
+                    self.assertEqual([r[:5] for r in self.vault_rows()], session)
+                    self.assertEqual(self.vault_bytes("bak", "vst.datc"), self.vault_bytes())
 
 
 class VaultTest(PivraCase):

@@ -5,12 +5,17 @@
 // from the loaded one in every row: the two lists are the "old" and the "new"
 // vault the tests expect to find on disk.
 //
-//   pivra_crash_store_driver <executable folder ending in "/"> <user>
+//   pivra_crash_store_driver <executable folder ending in "/"> <user> [--conflict]
 //
 // The master password is read from the first line of standard input. Progress
 // goes to standard output, one line each: "opened <rows>", "storing" (just
 // before SaveVault), "stored <microseconds>". Exit status: 0 stored, 2 bad use,
 // 3 the store reported an error, 4 the vault could not be opened.
+//
+// With --conflict, the driver waits after "opened" for one more line of
+// standard input, while the test replaces the vault on disk as another
+// program would; the store must then ask about the changed vault, and the
+// driver keeps both (the list goes to a conflict copy beside the vault).
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -23,9 +28,18 @@
 
 namespace {
 
-// No one to answer: every question is No, every report goes to stderr.
+// No one to answer: every question is No, every report goes to stderr. The
+// changed-vault question is answered "keep both" when the run expects it.
 class DriverPrompts : public pivra::VaultPrompts {
  public:
+  explicit DriverPrompts(bool conflict_expected) : conflict_expected_(conflict_expected) {}
+  bool AskStoreConflictCopy(const std::string& question) override {
+    if (conflict_expected_) {
+      ++conflicts;
+      return true;
+    }
+    return AskYesNo(question);
+  }
   bool AskYesNo(const std::string& question) override {
     std::cerr << "question: " << question << '\n';
     ++reports;
@@ -40,6 +54,10 @@ class DriverPrompts : public pivra::VaultPrompts {
     ++reports;
   }
   int reports = 0;
+  int conflicts = 0;
+
+ private:
+  bool conflict_expected_;
 };
 
 void Say(const std::string& line) {
@@ -66,25 +84,32 @@ void ToggleCommentMarks(pivra::EntryList& list) {
   list = std::move(toggled);
 }
 
-int Run(const std::string& exe_folder, const std::string& user) {
+int Run(const std::string& exe_folder, const std::string& user, bool conflict) {
   std::string typed;
   std::getline(std::cin, typed);
   pivra::VaultStore store(pivra::Paths(exe_folder), user, typed);
   pivra::WipeString(typed);
 
-  DriverPrompts prompts;
+  DriverPrompts prompts(conflict);
   pivra::EntryList list;
   if (store.OpenVault(list, prompts) != pivra::OpenResult::kLoaded || prompts.reports != 0) {
     return 4;
   }
   Say("opened " + std::to_string(list.size()));
   ToggleCommentMarks(list);
+  if (conflict) {
+    std::string go;
+    std::getline(std::cin, go);  // the vault has been replaced meanwhile
+  }
 
   Say("storing");
   const auto start = std::chrono::steady_clock::now();
   const pivra::SaveResult result = store.SaveVault(list, prompts);
   const auto took = std::chrono::steady_clock::now() - start;
-  if (result != pivra::SaveResult::kEndProgram || prompts.reports != 0) return 3;
+  if (result != pivra::SaveResult::kEndProgram || prompts.reports != 0 ||
+      prompts.conflicts != (conflict ? 1 : 0)) {
+    return 3;
+  }
   Say("stored " +
       std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
   return 0;
@@ -93,12 +118,14 @@ int Run(const std::string& exe_folder, const std::string& user) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: " << argv[0] << " <executable folder/> <user>  (password on stdin)\n";
+  const bool conflict = argc == 4 && std::string(argv[3]) == "--conflict";
+  if (argc != 3 && !conflict) {
+    std::cerr << "usage: " << argv[0]
+              << " <executable folder/> <user> [--conflict]  (password on stdin)\n";
     return 2;
   }
   try {
-    return Run(argv[1], argv[2]);
+    return Run(argv[1], argv[2], conflict);
   } catch (const std::exception& e) {
     std::cerr << "unexpected: " << e.what() << '\n';
     return 5;

@@ -17,7 +17,7 @@ if [ ! -x "$driver" ]; then
   exit 2
 fi
 session_require_tools
-session_run faults "${PIVRA_FAULTS_SECONDS:-360}" "$here" \
+session_run faults "${PIVRA_FAULTS_SECONDS:-480}" "$here" \
   PIVRA_CRASH_DRIVER="$driver" \
   PIVRA_CRASH_KILLS="${PIVRA_CRASH_KILLS:-}" \
   PIVRA_CRASH_SEED="${PIVRA_CRASH_SEED:-}" \

@@ -32,6 +32,8 @@ DRIVER = os.environ.get("PIVRA_CRASH_DRIVER") or os.path.join(fs.BIN_DIR,
 # second, long enough for kills to land all over it.
 DRIVER_ROWS = 20000
 DRIVER_KILLS = int(os.environ.get("PIVRA_CRASH_KILLS") or "300")
+# Kills of a store that goes to a conflict copy.
+CONFLICT_KILLS = max(10, DRIVER_KILLS // 15)
 PROGRAM_ROWS = 20000
 PROGRAM_KILLS = 5
 SEED = int(os.environ.get("PIVRA_CRASH_SEED") or time.time())
@@ -139,15 +141,24 @@ def read_line(proc, deadline):
 
 
 class DriverRun:
-    """The driver started on a folder, waiting until it is about to store."""
+    """The driver started on a folder, waiting until it is about to store.
+    With `meanwhile`, the driver runs in its conflict mode: `meanwhile` is
+    called between its load and its store (to change the vault on disk)."""
 
-    def __init__(self, app_dir):
+    def __init__(self, app_dir, meanwhile=None):
         self.deadline = time.monotonic() + DRIVER_SECONDS
-        self.proc = harness._spawn([DRIVER, app_dir + "/", fs.USER], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        args = [DRIVER, app_dir + "/", fs.USER] + (["--conflict"] if meanwhile else [])
+        self.proc = harness._spawn(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
         self.proc.stdin.write(fs.PASSWORD.encode() + b"\n")
-        self.proc.stdin.close()
+        self.proc.stdin.flush()
+        if meanwhile is None:
+            self.proc.stdin.close()
         opened = read_line(self.proc, self.deadline)
+        if meanwhile is not None:
+            meanwhile()
+            self.proc.stdin.write(b"go\n")
+            self.proc.stdin.close()
         storing = read_line(self.proc, self.deadline)
         if not opened.startswith("opened ") or storing != "storing":
             self.finish()
@@ -265,6 +276,67 @@ class DriverKillTest(unittest.TestCase):
         self.assertEqual(self.files.temporaries(), [],
                          "%d temporary files of killed stores outlive the next store"
                          % len(self.files.temporaries()))
+
+
+    def test_a_killed_store_to_a_conflict_copy_leaves_both_files_and_a_whole_copy_or_none(self):
+        """Another program replaced the vault while it was open: the store
+        goes to a conflict copy, and a kill at any moment leaves the vault and
+        the backup as they were and the copy whole or absent."""
+        rows = fs.large_vault(DRIVER_ROWS)
+        vaults = Vaults(rows, fs.with_comment_marks(rows))
+        # What the other computer stored: a list of its own.
+        elsewhere = pv.encrypt_vault(rows[1:], fs.PASSWORD.encode())
+        folder = self.files.folder
+
+        def replaced_by_a_sync_tool():
+            fs.write_bytes(self.files.vault + ".sync", elsewhere)
+            os.rename(self.files.vault + ".sync", self.files.vault)
+
+        def conflict_copies():
+            return sorted(n for n in os.listdir(folder) if n.startswith("vst.datc.conflicto-"))
+
+        def start_over():
+            self.files.lay_out(vaults.old, vaults.old)
+            for name in conflict_copies():
+                os.remove(os.path.join(folder, name))
+
+        start_over()
+        took = DriverRun(self.app_dir, replaced_by_a_sync_tool).let_finish()
+        self.assertEqual(self.files.contents(), (elsewhere, vaults.old))
+        copies = conflict_copies()
+        self.assertEqual(len(copies), 1)
+        self.assertRegex(copies[0], r"^vst\.datc\.conflicto-\d{8}-\d{6}$")
+        self.assertEqual(fs.read_bytes(os.path.join(folder, copies[0])), vaults.new)
+        self.assertEqual(self.files.temporaries(), [])
+
+        rng = random.Random(SEED)
+        kills = 0
+        outcomes = {"no copy": 0, "whole copy": 0}
+        runs = 0
+        while kills < CONFLICT_KILLS:
+            runs += 1
+            self.assertLessEqual(runs, 3 * CONFLICT_KILLS, "the stores keep ending before the kill")
+            start_over()
+            # The copy appears at the very end of the store: reach a little past it.
+            delay = rng.uniform(0.0, took * 1.3)
+            code = DriverRun(self.app_dir, replaced_by_a_sync_tool).kill_after(delay)
+            self.assertEqual(self.files.contents(), (elsewhere, vaults.old),
+                             "kill after %.1f ms (seed %d)" % (delay * 1000, SEED))
+            copies = [fs.read_bytes(os.path.join(folder, n)) for n in conflict_copies()]
+            self.assertIn(copies, ([], [vaults.new]),
+                          "kill after %.1f ms (seed %d) left %s" % (
+                              delay * 1000, SEED, [vaults.which(c) for c in copies]))
+            if code == -signal.SIGKILL:
+                kills += 1
+                outcomes["whole copy" if copies else "no copy"] += 1
+        sys.stderr.write("\n  %d kills of a store to a conflict copy (seed %d, store %.0f ms): "
+                         "no copy %d, whole copy %d\n"
+                         % (kills, SEED, took * 1000, outcomes["no copy"], outcomes["whole copy"]))
+        self.assertGreater(outcomes["no copy"], 0)
+
+        # The next store of the vault clears what the killed ones left behind.
+        DriverRun(self.app_dir).let_finish()
+        self.assertEqual(self.files.temporaries(), [])
 
 
 class ProgramKillTest(acc.PivraCase):
