@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "cli/keepass_import.h"
 #include "cli/keepass_xml.h"
 #include "cli/password_input.h"
+#include "cli/terminal_text.h"
 #include "common/date_text.h"
 #include "common/file_io.h"
 #include "vault/vault_store.h"
@@ -85,8 +88,8 @@ void LoadVault(VaultStore& store, bool backup, EntryList& list) {
     case BackupResult::kLoaded:
       return;
     case BackupResult::kNoBackup:
-      list.Clear();
-      return;
+      // Not an empty backup: there is none to export.
+      throw CommandError("no hay copia de respaldo (" + store.backup_vault_file() + ")");
     default:
       throw CommandError("no se pudo leer la copia de respaldo");
   }
@@ -125,31 +128,93 @@ UserLock LockUser(const Paths& paths, const std::string& user) {
   throw CommandError(paths.lock_file(user) + ": " + fileio::FileError(attempt.error, "").what());
 }
 
-// Opens the output: a new file of mode 0600 (an existing one is refused), or stdout.
-int OpenOutput(const CliArgs& args) {
-  if (!args.output_file) return STDOUT_FILENO;
-  int fd = ::open(args.output_file->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    throw CommandError(*args.output_file + ": " + fileio::FileError(errno, "").what());
+// The export's destination: a new file of mode 0600 (an existing one is
+// refused), or stdout. A file that was not finished is overwritten with zeros
+// as far as the system lets us and removed: no partial copy of the passwords
+// stays behind.
+class ExportOutput {
+ public:
+  explicit ExportOutput(const std::optional<std::string>& path) : path_(path) {
+    if (!path_) return;
+    fd_ = ::open(path_->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0) throw CommandError(*path_ + ": " + fileio::FileError(errno, "").what());
   }
-  return fd;
+  ~ExportOutput() {
+    if (!path_ || finished_) return;
+    WipeWritten();
+    ::close(fd_);
+    ::unlink(path_->c_str());
+  }
+  ExportOutput(const ExportOutput&) = delete;
+  ExportOutput& operator=(const ExportOutput&) = delete;
+
+  void Write(const SecretBytes& bytes) {
+    while (written_ < bytes.size()) {
+      ssize_t n = ::write(fd_, bytes.data() + written_, bytes.size() - written_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw Failure("no se pudo escribir");
+      written_ += static_cast<std::size_t>(n);
+    }
+  }
+
+  void Finish() {
+    if (!path_) return;
+    if (::fsync(fd_) != 0) throw Failure("no se pudo escribir");
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw Failure("no se pudo escribir");
+    finished_ = true;
+  }
+
+ private:
+  CommandError Failure(const char* what) const {
+    const std::string where = path_ ? *path_ + ": " : std::string();
+    return CommandError(where + what + ": " + std::strerror(errno));
+  }
+
+  void WipeWritten() noexcept {
+    if (fd_ < 0) return;
+    static const char zeros[4096] = {};
+    for (std::size_t done = 0; done < written_;) {
+      const std::size_t chunk = std::min(sizeof zeros, written_ - done);
+      ssize_t n = ::pwrite(fd_, zeros, chunk, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::fdatasync(fd_);
+  }
+
+  std::optional<std::string> path_;
+  int fd_ = STDOUT_FILENO;
+  std::size_t written_ = 0;
+  bool finished_ = false;
+};
+
+void Append(SecretBytes& out, std::string& piece) {
+  out.insert(out.end(), piece.begin(), piece.end());
+  WipeString(piece);
 }
 
-void WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw CommandError(std::string("no se pudo escribir: ") + std::strerror(errno));
-    done += static_cast<std::size_t>(n);
+// Every entry in the chosen format, in a buffer wiped when it goes.
+SecretBytes FormatEntries(const EntryList& list, const std::string& format) {
+  SecretBytes out;
+  if (format == "keepass-xml") {
+    std::string document = KeePassXmlDocument(list);
+    Append(out, document);
+    return out;
   }
-}
-
-std::string FormatEntries(const EntryList& list, const std::string& format) {
-  if (format == "keepass-xml") return KeePassXmlDocument(list);
-  std::string out = format == "csv" ? CsvHeader() : std::string();
+  std::string piece = format == "csv" ? CsvHeader() : std::string();
+  Append(out, piece);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    out += format == "csv" ? EntryToCsv(list.entry(i)) : EntryToJson(list.entry(i)).dump() + "\n";
+    if (format == "csv") {
+      piece = EntryToCsv(list.entry(i));
+    } else {
+      nlohmann::ordered_json row = EntryToJson(list.entry(i));
+      piece = row.dump() + "\n";
+      WipeJsonTexts(row);
+    }
+    Append(out, piece);
   }
   return out;
 }
@@ -192,7 +257,10 @@ int WrongPassword() {
 
 int RunUsers(const Paths& paths) {
   return Guard([&] {
-    for (const TLogin& row : ScanUsers(paths).rows) std::cout << row.name << "\n";
+    // A name may hold anything a folder name can: shown escaped, one per line.
+    for (const TLogin& row : ScanUsers(paths).rows) {
+      std::cout << EscapeForTerminal(row.name) << "\n";
+    }
     return kOk;
   });
 }
@@ -215,14 +283,11 @@ int RunExport(const Paths& paths, const CliArgs& args) {
       VaultStore store(paths, args.user, password.view());
       LoadVault(store, args.backup, list);
     }
-    std::string text = FormatEntries(list, args.format);
+    const SecretBytes text = FormatEntries(list, args.format);
     std::cerr << "pivra-cli: aviso: la salida contiene las contraseñas en claro.\n";
-    int fd = OpenOutput(args);
-    WriteAll(fd, text);
-    WipeString(text);
-    if (fd != STDOUT_FILENO && ::close(fd) != 0) {
-      throw CommandError(*args.output_file + ": " + std::strerror(errno));
-    }
+    ExportOutput output(args.output_file);
+    output.Write(text);
+    output.Finish();
     return kOk;
   });
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/base64.h"
 #include "cli/utf8.h"
+#include "common/secret.h"
 #include "vault/web_services.h"
 
 namespace pivra::cli {
@@ -35,9 +36,13 @@ std::string TextFromJson(const ordered_json& value, const char* name) {
 
 int32_t ImagenFromJson(const ordered_json& value) {
   if (!value.is_number_integer()) throw BadEntry("el campo \"imagen\" no es un número entero");
-  auto n = value.get<int64_t>();
-  if (n < INT32_MIN || n > INT32_MAX) throw BadEntry("el campo \"imagen\" está fuera de rango");
-  return static_cast<int32_t>(n);
+  // A number above INT64_MAX is held unsigned; read as signed it would wrap.
+  const bool in_range =
+      value.is_number_unsigned()
+          ? value.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
+          : value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
+  if (!in_range) throw BadEntry("el campo \"imagen\" está fuera de rango");
+  return static_cast<int32_t>(value.get<int64_t>());
 }
 
 bool IsKnownField(const std::string& key) {
@@ -55,6 +60,14 @@ ordered_json EntryToJson(const TData& entry) {
   for (int k = 0; k < kTextFieldCount; ++k) out[kFieldNames[k]] = TextToJson(TextField(entry, k));
   out["imagen"] = entry.imagen;
   return out;
+}
+
+void WipeJsonTexts(ordered_json& value) noexcept {
+  if (value.is_string()) {
+    WipeString(value.get_ref<std::string&>());
+  } else if (value.is_structured()) {
+    for (ordered_json& item : value) WipeJsonTexts(item);
+  }
 }
 
 TData EntryFromJsonLine(const std::string& line, const std::string& today) {

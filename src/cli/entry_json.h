@@ -13,6 +13,10 @@ namespace pivra::cli {
 
 nlohmann::ordered_json EntryToJson(const TData& entry);
 
+// Overwrites every text held in `value` (at any depth) with zeros: an
+// entry's JSON holds its password.
+void WipeJsonTexts(nlohmann::ordered_json& value) noexcept;
+
 // A line that is not an entry as exported. what() says why, in Spanish.
 class BadEntry : public std::runtime_error {
  public:
