@@ -19,6 +19,31 @@ const char* const kUsage =
     "La contraseña maestra se lee del terminal, o de la primera línea de la\n"
     "entrada estándar cuando no es un terminal.\n";
 
+const char* const kHelp =
+    "Uso: pivra-cli [--config CARPETA] ORDEN ...\n"
+    "Revisa, exporta e importa la bóveda de un usuario de Pivra.\n"
+    "\n"
+    "Órdenes:\n"
+    "  users                      lista los usuarios\n"
+    "  check USUARIO              comprueba la contraseña maestra (sale con 0 si es\n"
+    "                             correcta, 1 si no lo es, 2 ante cualquier otro fallo)\n"
+    "  export USUARIO [--format jsonl|csv|keepass-xml] [--backup] [-o ARCHIVO]\n"
+    "                             exporta la bóveda (¡contraseñas en claro!);\n"
+    "                             --backup exporta la copia de respaldo, -o crea un\n"
+    "                             archivo nuevo legible solo por usted\n"
+    "  import USUARIO ARCHIVO [--format jsonl|keepass-xml|keepassxc-csv]\n"
+    "                             añade las entradas de un archivo (JSON Lines\n"
+    "                             como los escribe export, por omisión)\n"
+    "\n"
+    "Opciones:\n"
+    "  --config CARPETA           la carpeta Pivra_config (por omisión, la que está\n"
+    "                             junto al programa)\n"
+    "  -h, --help                 muestra esta ayuda\n"
+    "  --version                  muestra la versión\n"
+    "\n"
+    "La contraseña maestra se lee del terminal, o de la primera línea de la\n"
+    "entrada estándar cuando no es un terminal; nunca de un argumento.\n";
+
 namespace {
 
 [[noreturn]] void Bad(const std::string& why) {
@@ -75,13 +100,19 @@ void ParseImportOptions(Cursor& in, CliArgs& out) {
 }  // namespace
 
 CliArgs ParseArgs(const std::vector<std::string>& args) {
-  Cursor in(args);
   CliArgs out;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") out.help = true;
+    if (arg == "--version") out.version = true;
+  }
+  if (out.help || out.version) return out;
+  Cursor in(args);
   if (!in.done() && in.peek() == "--config") {
     in.next("--config");
     out.config_folder = in.next("la carpeta de --config");
   }
   out.command = in.next("la orden");
+  if (out.command.starts_with("-")) Bad("opción desconocida: " + out.command);
   if (out.command == "users") {
     // no operands
   } else if (out.command == "check") {

@@ -4,6 +4,7 @@
 //   pivra-cli [--config DIR] export USER [--format jsonl|csv|keepass-xml]
 //                                        [--backup | --file NAME] [-o FILE]
 //   pivra-cli [--config DIR] import USER FILE [--format jsonl|keepass-xml|keepassxc-csv]
+//   pivra-cli --help | --version
 #pragma once
 
 #include <optional>
@@ -13,6 +14,8 @@
 namespace pivra::cli {
 
 struct CliArgs {
+  bool help = false;     // --help or -h anywhere: the usage to stdout, nothing else
+  bool version = false;  // --version anywhere: the version to stdout, nothing else
   std::optional<std::string> config_folder;
   std::string command;  // users, check, export, import
   std::string user;
@@ -28,6 +31,9 @@ struct CliArgs {
 // Throws std::invalid_argument with a Spanish message on a bad command line.
 CliArgs ParseArgs(const std::vector<std::string>& args);
 
+// The usage lines, printed to stderr after a bad command line.
 extern const char* const kUsage;
+// The usage and what each option does, for --help.
+extern const char* const kHelp;
 
 }  // namespace pivra::cli

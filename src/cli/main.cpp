@@ -1,5 +1,6 @@
 // pivra-cli: check, export and import a Pivra vault from the command line.
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -7,6 +8,23 @@
 #include "cli/cli_args.h"
 #include "cli/commands.h"
 #include "common/process_guard.h"
+
+namespace {
+
+// The config folder: the one given, or the one beside the program. Never the
+// working folder: when the program's own folder is unknown the user must say.
+std::optional<pivra::Paths> ConfigPaths(const pivra::cli::CliArgs& args) {
+  if (args.config_folder) return pivra::Paths::WithConfigFolder(*args.config_folder);
+  std::string folder = pivra::ExecutableFolder();
+  if (folder.empty()) {
+    std::cerr << "pivra-cli: no se pudo saber en qué carpeta está el programa, así que no se "
+                 "sabe dónde está Pivra_config; indíquela con --config CARPETA\n";
+    return std::nullopt;
+  }
+  return pivra::Paths(std::move(folder));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   pivra::HardenProcess();
@@ -21,11 +39,18 @@ int main(int argc, char** argv) {
     std::cerr << "pivra-cli: " << e.what() << "\n" << pivra::cli::kUsage;
     return 2;
   }
-  const pivra::Paths paths = args.config_folder
-                                 ? pivra::Paths::WithConfigFolder(*args.config_folder)
-                                 : pivra::Paths(pivra::ExecutableFolder());
-  if (args.command == "users") return pivra::cli::RunUsers(paths);
-  if (args.command == "check") return pivra::cli::RunCheck(paths, args);
-  if (args.command == "export") return pivra::cli::RunExport(paths, args);
-  return pivra::cli::RunImport(paths, args);
+  if (args.help) {
+    std::cout << pivra::cli::kHelp;
+    return std::cout.flush() ? 0 : 2;
+  }
+  if (args.version) {
+    std::cout << "pivra-cli " PIVRA_VERSION "\n";
+    return std::cout.flush() ? 0 : 2;
+  }
+  const std::optional<pivra::Paths> paths = ConfigPaths(args);
+  if (!paths) return 2;
+  if (args.command == "users") return pivra::cli::RunUsers(*paths);
+  if (args.command == "check") return pivra::cli::RunCheck(*paths, args);
+  if (args.command == "export") return pivra::cli::RunExport(*paths, args);
+  return pivra::cli::RunImport(*paths, args);
 }

@@ -7,11 +7,17 @@ import fcntl
 import io
 import json
 import os
+import re
+import resource
+import select
 import shutil
+import signal
 import stat
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
@@ -275,6 +281,186 @@ class CliTest(unittest.TestCase):
         wrong = self.run_cli("export", "ana", "--file", name, stdin="otra\n")
         self.assertEqual(wrong.returncode, 1)
         self.assertEqual(self.snapshot(), before)
+
+    def test_imagen_outside_signed_32_bits_is_a_malformed_line(self):
+        folder = self.add_user("ana", make_rows()[:1])
+        source = os.path.join(self.dir, "in.jsonl")
+        for imagen in ("18446744073709551615", "18446744071562067968", "2147483648",
+                       "-2147483649", "9223372036854775808"):
+            with self.subTest(imagen=imagen):
+                with open(source, "w") as f:
+                    f.write('{"servicio": "a", "password": "b"}\n')
+                    f.write('{"servicio": "a", "password": "b", "imagen": %s}\n' % imagen)
+                before = self.snapshot()
+                result = self.run_cli("import", "ana", source)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("in.jsonl:2", result.stderr.decode())
+                self.assertEqual(self.snapshot(), before)
+        with open(source, "w") as f:
+            f.write('{"servicio": "a", "imagen": 2147483647}\n')
+            f.write('{"servicio": "b", "imagen": -2147483648}\n')
+        self.assertEqual(self.run_cli("import", "ana", source).returncode, 0)
+        with open(os.path.join(folder, "vst.datc"), "rb") as f:
+            rows = pv.decrypt_vault(f.read(), PASSWORD.encode())
+        self.assertEqual([r.imagen for r in rows], [2, 2147483647, -2147483648])
+
+    def test_export_backup_without_a_backup_copy_fails(self):
+        folder = self.add_user("ana", make_rows())
+        bak = os.path.join(folder, "bak")
+        cases = {
+            "no bak folder": lambda: shutil.rmtree(bak),
+            "empty bak folder": lambda: None,
+            "dangling link": lambda: os.symlink(os.path.join(self.dir, "nada"),
+                                                os.path.join(bak, "vst.datc")),
+        }
+        for name, damage in cases.items():
+            with self.subTest(name):
+                shutil.rmtree(bak, ignore_errors=True)
+                os.mkdir(bak)
+                damage()
+                result = self.run_cli("export", "ana", "--backup")
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertIn("no hay copia de respaldo", result.stderr.decode())
+
+    def test_failed_export_to_a_file_leaves_no_file(self):
+        self.add_user("ana", make_rows())
+        target = os.path.join(self.dir, "salida.jsonl")
+        limit = 100  # bytes: less than one exported entry
+
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+        for fmt in ("jsonl", "csv"):
+            with self.subTest(fmt):
+                result = subprocess.run(
+                    [CLI, "--config", self.config, "export", "ana", "--format", fmt, "-o", target],
+                    input=(PASSWORD + "\n").encode(), capture_output=True, timeout=30,
+                    preexec_fn=small_files)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn("salida.jsonl", result.stderr.decode())
+                self.assertFalse(os.path.lexists(target))
+                self.assertEqual(sorted(os.listdir(self.dir)), ["Pivra_config"])
+
+    def run_at_terminal(self, end):
+        """Runs `check ana` on a new terminal, ends it at the password prompt
+        with `end`, and gives back its wait status with the terminal's echo
+        flag while prompting and afterwards."""
+        master, slave = os.openpty()
+        try:
+            def own_terminal():
+                os.setsid()
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            process = subprocess.Popen([CLI, "--config", self.config, "check", "ana"],
+                                       stdin=slave, stdout=slave, stderr=slave,
+                                       preexec_fn=own_terminal)
+            seen = b""
+            deadline = time.monotonic() + 10
+            while b"Contrase" not in seen and time.monotonic() < deadline:
+                if select.select([master], [], [], 0.5)[0]:
+                    seen += os.read(master, 1024)
+            self.assertIn(b"Contrase", seen)
+            while (termios.tcgetattr(slave)[3] & termios.ECHO) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            echo_while_prompting = termios.tcgetattr(slave)[3] & termios.ECHO
+            end(process, master)
+            status = process.wait(timeout=10)
+            return status, echo_while_prompting, termios.tcgetattr(slave)[3] & termios.ECHO
+        finally:
+            os.close(master)
+            os.close(slave)
+
+    def test_the_terminal_gets_its_echo_back_however_the_prompt_ends(self):
+        self.add_user("ana")
+        cases = [
+            ("Ctrl+C", lambda p, tty: os.write(tty, b"\x03"), -signal.SIGINT),
+            ("Ctrl+\\", lambda p, tty: os.write(tty, b"\x1c"), -signal.SIGQUIT),
+            ("SIGTERM", lambda p, tty: p.send_signal(signal.SIGTERM), -signal.SIGTERM),
+            ("SIGHUP", lambda p, tty: p.send_signal(signal.SIGHUP), -signal.SIGHUP),
+            ("Ctrl+D", lambda p, tty: os.write(tty, b"\x04"), 2),
+            ("password", lambda p, tty: os.write(tty, (PASSWORD + "\n").encode()), 0),
+        ]
+        for name, end, expected in cases:
+            with self.subTest(name):
+                status, echo_before, echo_after = self.run_at_terminal(end)
+                self.assertEqual(status, expected)
+                self.assertFalse(echo_before)
+                self.assertTrue(echo_after)
+
+    def test_users_shows_every_name_escaped_on_a_line_of_its_own(self):
+        users = os.fsencode(os.path.join(self.config, "users"))
+        names = [b"ana", b"e\x1b[31mrojo\x1b]0;titulo\x07", b"dos\nlineas", b"con espacio",
+                 b"tab\tx", b"barra\\", b"mal\xff", b"jos\xc3\xa9", b"c1\xc2\x9b2J",
+                 b"del\x7f", b"cr\rx"]
+        for name in names:
+            os.mkdir(os.path.join(users, name))
+        result = self.run_cli("users")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # ls -b, in directory order (-U), is the reference.
+        ls = subprocess.run(["ls", "-b", "-1", "-U", users], capture_output=True, check=True,
+                            env={"LC_ALL": "C.UTF-8", "PATH": os.environ.get("PATH", "")})
+        self.assertEqual(result.stdout, ls.stdout)
+        lines = result.stdout.split(b"\n")
+        self.assertEqual(len(lines), len(names) + 1)
+        self.assertIn(b"dos\\nlineas", lines)
+        self.assertIn("josé".encode(), lines)
+        self.assertFalse(re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", result.stdout))
+
+    def test_without_its_own_folder_it_refuses_instead_of_using_the_working_folder(self):
+        # A copy of the program whose path is too long for /proc/self/exe to
+        # name it, run from a folder that holds a Pivra_config of its own.
+        fd = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            for _ in range(25):
+                os.mkdir("d" * 200, dir_fd=fd)
+                inner = os.open("d" * 200, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+                os.close(fd)
+                fd = inner
+            with open(CLI, "rb") as f:
+                program = f.read()
+            out = os.open("pivra-cli", os.O_WRONLY | os.O_CREAT, 0o755, dir_fd=fd)
+            os.write(out, program)
+            os.close(out)
+            os.mkdir("Pivra_config", dir_fd=fd)
+            os.mkdir("Pivra_config/users", dir_fd=fd)
+            os.mkdir("Pivra_config/users/ana", dir_fd=fd)
+            result = subprocess.run(["./pivra-cli", "users"], capture_output=True, timeout=30,
+                                    preexec_fn=lambda: os.fchdir(fd))
+        finally:
+            os.close(fd)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        self.assertIn("--config", result.stderr.decode())
+
+
+class CommandLineTest(unittest.TestCase):
+    """--help, --version and bad command lines, as command-line users expect."""
+
+    def run_cli(self, *args):
+        return subprocess.run([CLI, *args], capture_output=True, timeout=30, stdin=subprocess.DEVNULL)
+
+    def test_help_and_version_go_to_stdout(self):
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "CMakeLists.txt")) as f:
+            version = re.search(r"project\(Pivra VERSION ([0-9.]+)", f.read()).group(1)
+        for args in (["--help"], ["-h"], ["--config", "/nada", "--help"], ["export", "--help"]):
+            with self.subTest(args=args):
+                result = self.run_cli(*args)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertTrue(result.stdout.decode().startswith("Uso: pivra-cli"))
+                self.assertIn("--version", result.stdout.decode())
+        result = self.run_cli("--version")
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (0, ("pivra-cli %s\n" % version).encode(), b""))
+
+    def test_a_bad_command_line_prints_the_usage_to_stderr(self):
+        for args in ([], ["--frobnicate"], ["--frobnicate", "users"], ["-x"],
+                     ["--config"], ["users", "sobra"], ["export", "ana", "--frobnicate"]):
+            with self.subTest(args=args):
+                result = self.run_cli(*args)
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                self.assertIn("Uso: pivra-cli", result.stderr.decode())
+        self.assertIn("opción desconocida: --frobnicate",
+                      self.run_cli("--frobnicate", "users").stderr.decode())
 
 
 if __name__ == "__main__":
