@@ -60,7 +60,12 @@ const TWebService* FindWebService(std::string_view name) {
 
 void OpenServiceWeb(std::string_view service, AddressOpener& opener) {
   const TWebService* row = FindWebService(service);
-  if (row != nullptr && !row->address.empty()) opener.Open(std::string(row->address));
+  if (row != nullptr && !row->address.empty()) {
+    // The name of a catalogue service is no address: handing it on as well
+    // only opened a broken second page ("http://Twitter").
+    opener.Open(std::string(row->address));
+    return;
+  }
   opener.Open(std::string(service));
 }
 

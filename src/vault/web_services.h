@@ -30,8 +30,9 @@ class AddressOpener {
   virtual void Open(const std::string& address) = 0;
 };
 
-// Opens the catalogue address when `service` names a row that has one, then
-// always the text itself.
+// Opens the catalogue address when `service` names a row that has one;
+// otherwise (no row, or "Wifi" with no address) the text itself, which for a
+// site the user typed is its address.
 void OpenServiceWeb(std::string_view service, AddressOpener& opener);
 
 }  // namespace pivra

@@ -197,11 +197,17 @@ TEST_F(MainCommandsTest, ARightClickSelectsItsRowAndTheMenuOffersTheEntryCommand
   gtk_menu_popdown(GTK_MENU(w.PopupMenu2));
 }
 
-TEST_F(MainCommandsTest, OpenWebGivesTheCatalogueAddressThenTheText) {
+TEST_F(MainCommandsTest, OpenWebGivesTheCatalogueAddressOrElseTheText) {
   TForm2& w = OpenMainWindow();
   SelectRows({3, 0});  // the first selected in list order is Gmail
   Activate(w.MenuItem7);
-  EXPECT_EQ(opener_.opened, (Rows{std::string(FindWebService("Gmail")->address), "Gmail"}));
+  // Only the catalogue's address: the name "Gmail" is no address of its own.
+  EXPECT_EQ(opener_.opened, Rows{std::string(FindWebService("Gmail")->address)});
+
+  opener_.opened.clear();
+  SelectRows({2});  // a site the user typed
+  Activate(w.MenuItem7);
+  EXPECT_EQ(opener_.opened, Rows{"www.misitio.pe"});
 
   opener_.opened.clear();
   gtk_window_deiconify(w.gtk_window());

@@ -52,7 +52,7 @@ TEST(WebServices, FindComparesNamesByteForByte) {
   EXPECT_EQ(FindWebService(std::string_view("Mega\0", 5)), nullptr);
 }
 
-TEST(WebServices, OpenServiceWebOpensCatalogueAddressThenTheTextItself) {
+TEST(WebServices, OpenServiceWebOpensTheCatalogueAddressOrElseTheTextItself) {
   struct Case {
     std::string service;
     std::vector<std::string> expected;
@@ -60,12 +60,12 @@ TEST(WebServices, OpenServiceWebOpensCatalogueAddressThenTheTextItself) {
   const std::string paypal(FindWebService("Paypal")->address);
   const std::string mega(FindWebService("Mega")->address);
   const std::vector<Case> cases = {
-      {"Paypal", {paypal, "Paypal"}},
+      {"Paypal", {paypal}},  // not also "Paypal", which is no address
       {"Wifi", {"Wifi"}},
       {"paypal", {"paypal"}},
       {"Paypal ", {"Paypal "}},
       // A site typed by hand that happens to equal a catalogue name.
-      {"Mega", {mega, "Mega"}},
+      {"Mega", {mega}},
       {"https://foro.example.pe/entrar", {"https://foro.example.pe/entrar"}},
       {"", {""}},
   };
