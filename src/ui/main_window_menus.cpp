@@ -24,17 +24,11 @@ GtkWidget* Append(GtkWidget* menu, GtkWidget* item, const char* caption) {
   return item;
 }
 
-GtkWidget* PictureItem(GtkWidget* menu, const char* caption, ui::MenuItemKind picture) {
-  GtkWidget* item = gtk_image_menu_item_new_with_label(caption);
-  ui::PixbufPtr pixbuf = ui::MenuItemPicture(picture);
-  gtk_image_menu_item_set_image(GTK_IMAGE_MENU_ITEM(item), gtk_image_new_from_pixbuf(pixbuf.get()));
-  gtk_image_menu_item_set_always_show_image(GTK_IMAGE_MENU_ITEM(item), TRUE);
-  return Append(menu, item, caption);
-}
-
-// A check item that shows its picture after the check mark.
-GtkWidget* CheckPictureItem(GtkWidget* menu, const char* caption, ui::MenuItemKind picture) {
-  GtkWidget* item = gtk_check_menu_item_new();
+// Puts the picture and the caption in the item's own text column. Every item
+// of a menu starts that column at the same place, after the room the check
+// items keep for their mark, so pictures and captions line up in both kinds.
+GtkWidget* WithPictureAndCaption(GtkWidget* menu, GtkWidget* item, const char* caption,
+                                 ui::MenuItemKind picture) {
   GtkWidget* row = gtk_hbox_new(FALSE, 6);
   ui::PixbufPtr pixbuf = ui::MenuItemPicture(picture);
   gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_pixbuf(pixbuf.get()), FALSE, FALSE, 0);
@@ -43,6 +37,14 @@ GtkWidget* CheckPictureItem(GtkWidget* menu, const char* caption, ui::MenuItemKi
   gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(item), row);
   return Append(menu, item, caption);
+}
+
+GtkWidget* PictureItem(GtkWidget* menu, const char* caption, ui::MenuItemKind picture) {
+  return WithPictureAndCaption(menu, gtk_menu_item_new(), caption, picture);
+}
+
+GtkWidget* CheckPictureItem(GtkWidget* menu, const char* caption, ui::MenuItemKind picture) {
+  return WithPictureAndCaption(menu, gtk_check_menu_item_new(), caption, picture);
 }
 
 GtkWidget* Separator(GtkWidget* menu) {

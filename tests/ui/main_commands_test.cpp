@@ -2,6 +2,7 @@
 // all and none, the popup menu, the web pages, the backup, and the add and
 // edit dialogs' results landing in the list.
 #include "main_window_fixture.h"
+#include "ui/accessibility.h"
 #include "ui/add_entry_dialog.h"
 #include "ui/app_state.h"
 #include "ui/application.h"
@@ -194,6 +195,61 @@ TEST_F(MainCommandsTest, ARightClickSelectsItsRowAndTheMenuOffersTheEntryCommand
     EXPECT_TRUE(gtk_widget_get_visible(item));
   }
   EXPECT_FALSE(gtk_widget_get_visible(w.MenuItem4));
+  gtk_menu_popdown(GTK_MENU(w.PopupMenu2));
+}
+
+// The picture and caption of a menu item, wherever the item keeps them.
+GtkWidget* FindInside(GtkWidget* widget, GType type) {
+  struct Search {
+    GType type;
+    GtkWidget* found = nullptr;
+  } search{type};
+  gtk_container_forall(
+      GTK_CONTAINER(widget),
+      [](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<Search*>(data);
+        if (s->found != nullptr) return;
+        if (G_TYPE_CHECK_INSTANCE_TYPE(child, s->type)) {
+          s->found = child;
+        } else if (GTK_IS_CONTAINER(child)) {
+          s->found = FindInside(child, s->type);
+        }
+      },
+      &search);
+  return search.found;
+}
+
+int LeftInMenu(GtkWidget* item, GType part) {
+  GtkWidget* widget = FindInside(item, part);
+  if (widget == nullptr) return -1;
+  gint x = -1, y = -1;
+  gtk_widget_translate_coordinates(widget, gtk_widget_get_parent(item), 0, 0, &x, &y);
+  return x;
+}
+
+TEST_F(MainCommandsTest, PicturesAndCaptionsOfCheckItemsLineUpWithTheOthers) {
+  TForm2& w = OpenMainWindow();
+  Click(w.SpeedButton7);
+  DrainEvents(20);
+  ASSERT_TRUE(gtk_widget_get_visible(w.PopupMenu1));
+  for (GType part : {GTK_TYPE_IMAGE, GTK_TYPE_LABEL}) {
+    const int plain = LeftInMenu(w.MenuItem11, part);
+    EXPECT_GT(plain, 0);
+    for (GtkWidget* item : {w.MenuItem12, w.MenuItem1, w.MenuItem2, w.MenuItem16, w.MenuItem3}) {
+      EXPECT_EQ(LeftInMenu(item, part), plain) << ui::AccessibleName(item);
+    }
+  }
+  gtk_menu_popdown(GTK_MENU(w.PopupMenu1));
+
+  SendRightClick(w.VST, gtk_tree_view_get_bin_window(GTK_TREE_VIEW(w.VST)), 100, 30 * 10);
+  DrainEvents(20);
+  ASSERT_TRUE(gtk_widget_get_visible(w.PopupMenu2));
+  for (GType part : {GTK_TYPE_IMAGE, GTK_TYPE_LABEL}) {
+    const int plain = LeftInMenu(w.MenuItem14, part);
+    for (GtkWidget* item : {w.MenuItem15, w.MenuItem17, w.MenuItem5}) {
+      EXPECT_EQ(LeftInMenu(item, part), plain) << ui::AccessibleName(item);
+    }
+  }
   gtk_menu_popdown(GTK_MENU(w.PopupMenu2));
 }
 
