@@ -16,6 +16,12 @@ void TForm2::AddEntry() {
   entries_.Append(std::move(*entry));
   ui::AppendEntryListModelRow(model_);
   RefreshCount();
+  // The user sees the new row; the selection and the cursor stay where they were.
+  if (const std::optional<std::size_t> shown = ui::VisiblePositionOf(model_, entries_.size() - 1)) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(*shown), -1);
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(VST), path, nullptr, FALSE, 0.0f, 0.0f);
+    gtk_tree_path_free(path);
+  }
 }
 
 // Editing does not run the filter again; the row is redrawn in place.

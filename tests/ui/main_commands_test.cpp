@@ -11,6 +11,8 @@
 #include "ui/dialog_widgets.h"
 #include "ui/edit_entry_dialog.h"
 #include "ui/options_dialog.h"
+#include "vault/vault_cipher.h"
+#include "vault/vault_stream.h"
 
 namespace pivra::test {
 namespace {
@@ -353,6 +355,57 @@ TEST_F(MainCommandsTest, ABackupThatDoesNotReadIsReportedWhileTheListStaysDrawab
   EXPECT_EQ(ShownServices().size(), w.entries().size());
   EXPECT_EQ(CountText(), std::to_string(w.entries().size()));
   EXPECT_EQ(kills_, 0);
+}
+
+TEST_F(MainCommandsTest, AnAddedRowIsScrolledIntoViewAndTheSelectionStays) {
+  // A vault longer than the list shows, made with the program's own writer
+  // (only the setting-up; what is checked is what the list shows).
+  AddUser("ana", kFixturePassword);
+  EntryList many;
+  for (int i = 0; i < 60; ++i) {
+    TData entry;
+    entry.servicio = "sitio" + std::to_string(i) + ".pe";
+    entry.password = "x";
+    entry.imagen = 30;
+    many.Append(std::move(entry));
+  }
+  const SecretBytes plain = WriteVaultStream(many);
+  const SecretBytes sealed = EncryptVault(plain, kFixturePassword);
+  WriteTestFile(VaultFile(),
+                std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()));
+  CreateMainWindow(kFixturePassword);
+  ShowAndWait(main_->window());
+  MainWindowTest::Activate(main_->window());
+  TForm2& w = *main_;
+  ASSERT_EQ(CountText(), "60");
+  FocusRow(2);
+  RunSoon([] {
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Form5->Check_otra_web), TRUE);
+    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_sitioweb), "www.nuevo.pe");
+    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_usuario), "nuevo");
+    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_pass), "clave nueva");
+    gtk_button_clicked(GTK_BUTTON(Form5->BT_AGREGAR_NUEVO_ITEM));
+  });
+  Click(w.NUEVO_ITEM);
+  ASSERT_EQ(CountText(), "61");
+  auto last_shown = [&] {
+    GtkTreePath* start = nullptr;
+    GtkTreePath* end = nullptr;
+    int last = -1;
+    if (gtk_tree_view_get_visible_range(GTK_TREE_VIEW(w.VST), &start, &end)) {
+      last = gtk_tree_path_get_indices(end)[0];
+      gtk_tree_path_free(start);
+      gtk_tree_path_free(end);
+    }
+    return last;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return last_shown() == 60; })) << last_shown();
+  EXPECT_EQ(SelectedServices(), Rows{"sitio2.pe"});
+  GtkTreePath* cursor = nullptr;
+  gtk_tree_view_get_cursor(GTK_TREE_VIEW(w.VST), &cursor, nullptr);
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(gtk_tree_path_get_indices(cursor)[0], 2);
+  gtk_tree_path_free(cursor);
 }
 
 TEST_F(MainCommandsTest, AnAddedRowShowsWhateverTheFilterAndAnEditRedrawsItsRow) {
