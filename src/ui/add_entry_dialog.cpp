@@ -37,6 +37,18 @@ constexpr const char* kServiceListStyle =
 constexpr const char* kRequiredMessage =
     "Importante llenar los datos con (*)\rLos comentarios y preguntas secretas son opcionales.";
 
+// While the list is disabled its selected row takes the theme's insensitive
+// text colour, as the other rows do: GTK draws a selected row's text in the
+// selection colour (white in many themes) even on the light insensitive
+// background, where it cannot be read.
+void DrawSelectionAsInsensitive(GtkWidget* list, bool insensitive) {
+  gtk_widget_ensure_style(list);
+  const GdkColor grey = gtk_widget_get_style(list)->text[GTK_STATE_INSENSITIVE];
+  for (GtkStateType state : {GTK_STATE_SELECTED, GTK_STATE_ACTIVE}) {
+    gtk_widget_modify_text(list, state, insensitive ? &grey : nullptr);
+  }
+}
+
 int PositionAt(GtkTreeModel* model, GtkTreeIter* iter) {
   gint position = -1;
   gtk_tree_model_get(model, iter, 0, &position, -1);
@@ -303,6 +315,7 @@ void TForm5::Check_otra_webChange() {
   const bool other_web = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Check_otra_web));
   // The list keeps its selection while disabled; the site keeps its text while hidden.
   gtk_widget_set_sensitive(VST_web, other_web ? FALSE : TRUE);
+  DrawSelectionAsInsensitive(VST_web, other_web);
   gtk_widget_set_visible(Label7, other_web ? TRUE : FALSE);
   gtk_widget_set_visible(Edit_sitioweb, other_web ? TRUE : FALSE);
 }

@@ -2,7 +2,9 @@
 // entry it makes, the eye toggle, and the e-mail choices after GUARDAR.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "dialog_test_support.h"
@@ -160,6 +162,67 @@ TEST_F(AddEntryDialogTest, OtraWebWithGmailGivesTheTypedSiteAndIcon30AndKeepsIts
   ASSERT_TRUE(added.has_value());
   EXPECT_EQ(added->servicio, "Gmail");
   EXPECT_EQ(added->imagen, 30);
+}
+
+// WCAG's contrast ratio of the text of `row` in the service list with its
+// background, from the pixels on screen: the row's background is its right
+// end, its text the pixel that stands out most from it.
+double RowTextContrast(GtkWidget* list, int row) {
+  auto luminance = [](const guchar* p) {
+    auto linear = [](double c) {
+      c /= 255.0;
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+  };
+  GdkRectangle area;
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  gtk_tree_view_get_background_area(GTK_TREE_VIEW(list), path,
+                                    gtk_tree_view_get_column(GTK_TREE_VIEW(list), 0), &area);
+  gtk_tree_path_free(path);
+  const int icon = ui::kServiceIconSize + 16;  // the text starts after the icon
+  GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(
+      nullptr, gtk_tree_view_get_bin_window(GTK_TREE_VIEW(list)), nullptr, area.x + icon, area.y, 0,
+      0, area.width - icon, area.height);
+  if (shot == nullptr) return 0;
+  const int stride = gdk_pixbuf_get_rowstride(shot);
+  const int channels = gdk_pixbuf_get_n_channels(shot);
+  const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+  const int width = gdk_pixbuf_get_width(shot);
+  const int height = gdk_pixbuf_get_height(shot);
+  const double background = luminance(pixels + (height / 2) * stride + (width - 2) * channels);
+  double best = 1.0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double l = luminance(pixels + y * stride + x * channels);
+      best = std::max(best, (std::max(l, background) + 0.05) / (std::min(l, background) + 0.05));
+    }
+  }
+  g_object_unref(shot);
+  return best;
+}
+
+TEST_F(AddEntryDialogTest, TheSelectedServiceReadsWhileOtraWebDisablesTheList) {
+  double selected_disabled = 0, other_disabled = 0, selected_enabled = 0;
+  InDialog([&] {
+    ShowAndWait(Form5->window());
+    SetCursorRow(Form5->VST_web, 4);  // Twitter
+    SetOtherWeb(true);
+    gdk_window_process_all_updates();
+    DrainEvents(50);
+    selected_disabled = RowTextContrast(Form5->VST_web, 4);
+    other_disabled = RowTextContrast(Form5->VST_web, 3);
+    SetOtherWeb(false);
+    gtk_widget_grab_focus(Form5->VST_web);
+    gdk_window_process_all_updates();
+    DrainEvents(50);
+    selected_enabled = RowTextContrast(Form5->VST_web, 4);
+  });
+  // As legible as the other disabled rows, drawn in the theme's insensitive colours.
+  EXPECT_GE(selected_disabled, 0.9 * other_disabled);
+  EXPECT_GE(selected_disabled, 2.5);
+  // Enabled again, the selection has the theme's own colours back.
+  EXPECT_GE(selected_enabled, 3.0);
 }
 
 TEST_F(AddEntryDialogTest, AMissingSiteOrServiceIsAskedForAndNothingIsAdded) {
