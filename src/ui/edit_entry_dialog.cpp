@@ -1,5 +1,6 @@
 #include "ui/edit_entry_dialog.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,7 @@ constexpr std::uint32_t kPanelColour = 0xD4F6FA;
 constexpr std::uint32_t kServiceColour = 0x1E8C2E;
 constexpr ui::LabelStyle kAccountLabel{0xE0441B, 14, true, true, false};
 constexpr ui::LabelStyle kSecretLabel{0x1F5FBF, 14, true, true, false};
+constexpr int kHeadingGap = 6;  // a blank of the heading's 20-pixel font
 
 constexpr const char* kTouched = "pivra-touched";
 
@@ -102,7 +104,11 @@ void TForm6::BuildHeading(GtkWidget* fixed) {
   ui::PlaceLabel(fixed, Label8, 64, 8, 160, 28, ui::LabelGrowth::kRight);
   Label15 = ui::NewStyledLabel("", {kServiceColour, 19, true, false, false});
   ui::SetAccessibleName(Label15, "Servicio");
-  gtk_fixed_put(GTK_FIXED(fixed), Label15, 248, 11);
+  // The service name follows the heading after a blank, also where the
+  // desktop's font makes the heading wider than drawn.
+  int text_width = 0;
+  pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(Label8)), &text_width, nullptr);
+  gtk_fixed_put(GTK_FIXED(fixed), Label15, std::max(248, 64 + text_width + kHeadingGap), 11);
 }
 
 void TForm6::BuildFields(GtkWidget* fixed) {

@@ -3,6 +3,9 @@
 // right follows the window's right edge.
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "ui/accessibility.h"
@@ -18,6 +21,7 @@ constexpr int kHeight = 497;
 constexpr int kMargin = 8;
 constexpr int kBarTop = 452;  // where the bottom bar's controls start
 constexpr int kRightGroupLeft = 218;
+constexpr int kBarGap = 8;  // the least space kept between two bar controls
 constexpr int kSplitterHeight = 5;
 constexpr int kCloseBoxWidth = 32;
 constexpr std::uint32_t kSplitterColour = 0xFFFF95;
@@ -111,6 +115,36 @@ gboolean PaintCloseBoxBevel(GtkWidget* box, GdkEventExpose*, gpointer self) {
   return FALSE;
 }
 
+int ChildX(GtkWidget* fixed, GtkWidget* child) {
+  gint x = 0;
+  gtk_container_child_get(GTK_CONTAINER(fixed), child, "x", &x, nullptr);
+  return x;
+}
+
+// The filter choice as wide as its longest item needs where the desktop's
+// font is wider than drawn: the controls after it on the bar move right into
+// the free space before `limit`, so none overlaps and every item reads whole.
+void FitFilterChoice(GtkWidget* fixed, GtkWidget* combo, std::initializer_list<GtkWidget*> after,
+                     GtkWidget* limit) {
+  gint width = 0, height = 0;
+  gtk_widget_get_size_request(combo, &width, &height);
+  gtk_widget_set_size_request(combo, -1, height);
+  GtkRequisition natural{};
+  gtk_widget_size_request(combo, &natural);
+  GtkWidget* last = *std::prev(after.end());
+  gint last_width = 0;
+  gtk_widget_get_size_request(last, &last_width, nullptr);
+  const int room = ChildX(fixed, limit) - kBarGap - (ChildX(fixed, last) + last_width);
+  const int extra = std::clamp(natural.width - width, 0, std::max(room, 0));
+  gtk_widget_set_size_request(combo, width + extra, height);
+  if (extra == 0) return;
+  for (GtkWidget* child : after) {
+    gint y = 0;
+    gtk_container_child_get(GTK_CONTAINER(fixed), child, "y", &y, nullptr);
+    gtk_fixed_move(GTK_FIXED(fixed), child, ChildX(fixed, child) + extra, y);
+  }
+}
+
 }  // namespace
 
 void TForm2::BuildWindow() {
@@ -133,6 +167,9 @@ void TForm2::BuildWindow() {
   gtk_container_add(GTK_CONTAINER(margins), BuildListArea());
   gtk_box_pack_start(GTK_BOX(content), margins, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(content), BuildBottomBar(), FALSE, FALSE, 0);
+  // Measured in the window, with the theme's styles in place.
+  FitFilterChoice(gtk_widget_get_parent(ComboBox1), ComboBox1, {ed_filter, BitBtn1, StaticText1},
+                  SpeedButton2);
   BuildMenus();
   ConnectHandlers();
   gtk_widget_show_all(content);

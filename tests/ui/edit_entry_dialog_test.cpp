@@ -192,8 +192,17 @@ TEST_F(EditEntryDialogTest, LooksAsDrawn) {
     const Box heading = AllocationOf(Form6->Label8);
     EXPECT_EQ(heading.x, 64);
     EXPECT_EQ(heading.y, 8);
+    // The service name stands at 248, or after the heading and a blank where
+    // the desktop's font makes the heading longer than drawn.
     const Box service = AllocationOf(Form6->Label15);
-    EXPECT_EQ(service.x, 248);
+    int heading_text = 0;
+    pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(Form6->Label8)), &heading_text,
+                                nullptr);
+    EXPECT_GE(service.x, 248);
+    EXPECT_GE(service.x, heading.x + heading_text + 4);
+    if (heading.x + heading_text + 4 <= 248) {
+      EXPECT_EQ(service.x, 248);
+    }
     EXPECT_EQ(service.y, 11);
     EXPECT_EQ(FontPixels(Form6->Label8), 20);
     EXPECT_EQ(FontPixels(Form6->Label15), 19);

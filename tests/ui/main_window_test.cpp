@@ -2,6 +2,8 @@
 // the comments panel that follows the focus, and the vault stored at close.
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+
 #include "common/file_io.h"
 #include "main_window_fixture.h"
 #include "ui/app_state.h"
@@ -38,16 +40,26 @@ int FontPixels(GtkWidget* widget) {
 TEST_F(MainWindowTest, LayoutAtTheStartAndAfterGrowing) {
   TForm2& w = OpenMainWindow();
   EXPECT_EQ(WindowBox(w.window()), (Box{0, 0, 850, 497}));
+  // Where the desktop's font needs a wider filter choice than drawn, the
+  // controls after it on the bar move right by as much (see the next test).
+  const int wider = WindowBox(w.ComboBox1).width - 97;
+  EXPECT_GE(wider, 0);
+  EXPECT_LE(586 + wider, 695 - 8);  // the count box stays clear of the shredder
   const struct {
     GtkWidget* control;
     Box box;
     bool right;  // moves with the right edge
   } controls[] = {
-      {w.Panel2, {8, 8, 834, 436}, false},        {w.NUEVO_ITEM, {8, 452, 136, 36}, false},
-      {w.BitBtn2, {145, 452, 43, 36}, false},     {w.ComboBox1, {218, 453, 97, 33}, true},
-      {w.ed_filter, {320, 456, 156, 33}, true},   {w.BitBtn1, {478, 452, 40, 36}, true},
-      {w.StaticText1, {522, 453, 64, 33}, true},  {w.SpeedButton2, {695, 452, 49, 36}, true},
-      {w.SpeedButton7, {746, 452, 47, 36}, true}, {w.SpeedButton9, {795, 452, 47, 36}, true},
+      {w.Panel2, {8, 8, 834, 436}, false},
+      {w.NUEVO_ITEM, {8, 452, 136, 36}, false},
+      {w.BitBtn2, {145, 452, 43, 36}, false},
+      {w.ComboBox1, {218, 453, 97 + wider, 33}, true},
+      {w.ed_filter, {320 + wider, 456, 156, 33}, true},
+      {w.BitBtn1, {478 + wider, 452, 40, 36}, true},
+      {w.StaticText1, {522 + wider, 453, 64, 33}, true},
+      {w.SpeedButton2, {695, 452, 49, 36}, true},
+      {w.SpeedButton7, {746, 452, 47, 36}, true},
+      {w.SpeedButton9, {795, 452, 47, 36}, true},
   };
   for (const auto& c : controls) {
     EXPECT_EQ(WindowBox(c.control), c.box) << gtk_widget_get_name(c.control);
@@ -61,6 +73,25 @@ TEST_F(MainWindowTest, LayoutAtTheStartAndAfterGrowing) {
     if (c.control == w.Panel2) continue;
     const Box moved{c.box.x + (c.right ? 150 : 0), c.box.y + 103, c.box.width, c.box.height};
     EXPECT_EQ(WindowBox(c.control), moved) << gtk_widget_get_name(c.control);
+  }
+}
+
+TEST_F(MainWindowTest, EveryFilterChoiceReadsWholeAndTheBarWidensNoMoreThanNeeded) {
+  TForm2& w = OpenMainWindow();
+  GtkCellView* shown = GTK_CELL_VIEW(gtk_bin_get_child(GTK_BIN(w.ComboBox1)));
+  const int room = WindowBox(GTK_WIDGET(shown)).width;
+  int widest = 0;
+  for (int item = 0; item < 7; ++item) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(item, -1);
+    GtkRequisition needed{};
+    gtk_cell_view_get_size_of_row(shown, path, &needed);
+    gtk_tree_path_free(path);
+    EXPECT_LE(needed.width, room) << "item " << item;
+    widest = std::max(widest, needed.width);
+  }
+  // Grown only where the drawn width would cut an item.
+  if (WindowBox(w.ComboBox1).width > 97) {
+    EXPECT_LE(room, widest + 2);
   }
 }
 
