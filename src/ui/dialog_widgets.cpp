@@ -1,5 +1,7 @@
 #include "ui/dialog_widgets.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <algorithm>
 
 #include "ui/accessibility.h"
@@ -9,6 +11,19 @@ namespace pivra::ui {
 namespace {
 
 constexpr int kLabelGap = 6;
+
+// Ctrl+Tab in a memo whose Tab moves the focus: the one way to type a tab.
+gboolean CtrlTabTypesATab(GtkWidget* view, GdkEventKey* key, gpointer) {
+  const bool tab = key->keyval == GDK_KEY_Tab || key->keyval == GDK_KEY_KP_Tab;
+  const guint modifiers = key->state & gtk_accelerator_get_default_mod_mask();
+  if (!tab || modifiers != GDK_CONTROL_MASK) return FALSE;
+  GtkTextView* text = GTK_TEXT_VIEW(view);
+  gtk_text_buffer_insert_interactive_at_cursor(gtk_text_view_get_buffer(text), "\t", 1,
+                                               gtk_text_view_get_editable(text));
+  gtk_text_view_scroll_mark_onscreen(text,
+                                     gtk_text_buffer_get_insert(gtk_text_view_get_buffer(text)));
+  return TRUE;
+}
 
 }  // namespace
 
@@ -66,6 +81,8 @@ GtkWidget* NewTextField(const char* accessible_name, bool masked) {
 
 GtkWidget* NewMemo(const char* accessible_name, GtkWidget** view) {
   *view = gtk_text_view_new();
+  gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(*view), FALSE);
+  g_signal_connect(*view, "key-press-event", G_CALLBACK(CtrlTabTypesATab), nullptr);
   SetAccessibleName(*view, accessible_name);
   GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);

@@ -45,7 +45,8 @@ GtkWidget* PlaceLabelledField(GtkWidget* fixed, GtkWidget* field, const FieldBox
 GtkWidget* NewTextField(const char* accessible_name, bool masked = false);
 
 // A multi-line text with both scroll bars: returns the scrolled frame, the
-// text view in `view`.
+// text view in `view`. Tab and Shift+Tab move the focus on, as in the other
+// fields; Ctrl+Tab types a tab character.
 GtkWidget* NewMemo(const char* accessible_name, GtkWidget** view);
 // The whole text of a text view.
 std::string MemoText(GtkWidget* view);

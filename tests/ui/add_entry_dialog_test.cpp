@@ -1,5 +1,6 @@
 // The add-entry dialog: the required fields, the service or typed site, the
 // entry it makes, the eye toggle, and the e-mail choices after GUARDAR.
+#include <gdk/gdkkeysyms.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -223,6 +224,37 @@ TEST_F(AddEntryDialogTest, TheSelectedServiceReadsWhileOtraWebDisablesTheList) {
   EXPECT_GE(selected_disabled, 2.5);
   // Enabled again, the selection has the theme's own colours back.
   EXPECT_GE(selected_enabled, 3.0);
+}
+
+TEST_F(AddEntryDialogTest, TabLeavesTheCommentsAndCtrlTabTypesATab) {
+  const struct {
+    guint key;
+    guint state;
+    const char* focus_after;  // accessible name; empty when the focus stays
+    const char* comments_after;
+  } cases[] = {
+      {GDK_KEY_Tab, 0, "Agregar", "nota"},
+      {GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, "Respuesta Secreta", "nota"},
+      {GDK_KEY_Tab, GDK_CONTROL_MASK, "", "nota\t"},
+  };
+  for (const auto& c : cases) {
+    std::string focus, comments;
+    InDialog([&] {
+      ShowAndWait(Form5->window());
+      ui::SetMemoText(Form5->Memo_notas, "nota");
+      GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(Form5->Memo_notas));
+      GtkTextIter end;
+      gtk_text_buffer_get_end_iter(buffer, &end);
+      gtk_text_buffer_place_cursor(buffer, &end);
+      gtk_widget_grab_focus(Form5->Memo_notas);
+      SendKey(Form5->window(), c.key, c.state);
+      GtkWidget* now = gtk_window_get_focus(Form5->gtk_window());
+      focus = now == Form5->Memo_notas ? "" : ui::AccessibleName(now);
+      comments = ui::MemoText(Form5->Memo_notas);
+    });
+    EXPECT_EQ(focus, c.focus_after) << c.key << " " << c.state;
+    EXPECT_EQ(comments, c.comments_after) << c.key << " " << c.state;
+  }
 }
 
 TEST_F(AddEntryDialogTest, AMissingSiteOrServiceIsAskedForAndNothingIsAdded) {

@@ -1,11 +1,13 @@
 // The edit-entry dialog: what it shows, what OK writes back, what Cancel and
 // the frame leave alone, and that it is gone afterwards.
+#include <gdk/gdkkeysyms.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "dialog_test_support.h"
+#include "ui/accessibility.h"
 #include "ui/dialog_widgets.h"
 #include "ui/edit_entry_dialog.h"
 #include "ui/options_dialog.h"
@@ -96,6 +98,36 @@ TEST_F(EditEntryDialogTest, CancelAndTheFrameChangeNothingAndTheDialogIsGone) {
     EXPECT_TRUE(was_current) << by_frame;
     EXPECT_FALSE(edited.has_value()) << by_frame;
     EXPECT_EQ(Form6, nullptr) << by_frame;
+  }
+}
+
+TEST_F(EditEntryDialogTest, TabLeavesTheCommentsAndCtrlTabTypesATab) {
+  const struct {
+    guint key;
+    guint state;
+    const char* focus_after;  // accessible name; empty when the focus stays
+    const char* comments_after;
+  } cases[] = {
+      {GDK_KEY_Tab, 0, "Actualizar datos", "uno\ndos"},
+      {GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, "Respuesta Secreta", "uno\ndos"},
+      {GDK_KEY_Tab, GDK_CONTROL_MASK, "", "uno\ndos\t"},
+  };
+  for (const auto& c : cases) {
+    std::string focus, comments;
+    Edit(kEntry, [&] {
+      ShowAndWait(Form6->window());
+      GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(Form6->Memo_NOTAS_EDITAR));
+      GtkTextIter end;
+      gtk_text_buffer_get_end_iter(buffer, &end);
+      gtk_text_buffer_place_cursor(buffer, &end);
+      gtk_widget_grab_focus(Form6->Memo_NOTAS_EDITAR);
+      SendKey(Form6->window(), c.key, c.state);
+      GtkWidget* now = gtk_window_get_focus(Form6->gtk_window());
+      focus = now == Form6->Memo_NOTAS_EDITAR ? "" : ui::AccessibleName(now);
+      comments = ui::MemoText(Form6->Memo_NOTAS_EDITAR);
+    });
+    EXPECT_EQ(focus, c.focus_after) << c.key << " " << c.state;
+    EXPECT_EQ(comments, c.comments_after) << c.key << " " << c.state;
   }
 }
 
