@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/modal_form.h"
 #include "ui/pictures.h"
+#include "ui/widgets.h"
 
 namespace pivra {
 namespace {
@@ -51,6 +52,7 @@ class AboutWindow : public TModalForm {
     gtk_button_box_set_layout(GTK_BUTTON_BOX(row), GTK_BUTTONBOX_CENTER);
     gtk_container_add(GTK_CONTAINER(row), close_);
     gtk_box_pack_end(GTK_BOX(column), row, FALSE, FALSE, 0);
+    ui::PressOnEscape(gtk_window(), close_);
     OnClicked<&AboutWindow::CloseClick>(close_, this);
     OnDeleteEvent<&AboutWindow::CloseClick>(window_, this);
     gtk_widget_show_all(column);

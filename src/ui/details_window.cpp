@@ -1,5 +1,7 @@
 #include "ui/details_window.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -162,6 +164,7 @@ void TForm4::BuildMoreDetails(GtkWidget* fixed) {
 
 void TForm4::ConnectHandlers() {
   OnDeleteEvent<&TForm4::FormClose>(window_, this);
+  OnKeyPress<&TForm4::FormKeyPress>(window_, this);
   eye_clicked_id_ = OnSignal<&TForm4::SpeedButton1Click>(SpeedButton1, "clicked", this);
   OnButtonRelease<&TForm4::Label5Release>(Label5_box, this);
   auto active_changed = +[](GObject*, GParamSpec*, gpointer self) {
@@ -256,6 +259,14 @@ void TForm4::FormClose() {
   for (GtkWidget* box : {Edit1, Edit2, Edit3}) ui::ClearEntry(box);
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(Memo1)), "", 0);
   if (Form2 != nullptr) Form2->ShowAgain();
+}
+
+// Escape closes the window as its close button does.
+bool TForm4::FormKeyPress(const GdkEventKey& key) {
+  const guint modifiers = key.state & gtk_accelerator_get_default_mod_mask();
+  if (key.keyval != GDK_KEY_Escape || modifiers != 0) return false;
+  FormClose();
+  return true;
 }
 
 TForm4& FillDetailsWindow(TForm2& main, const TData& entry) {

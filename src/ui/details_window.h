@@ -53,6 +53,7 @@ class TForm4 : public TForm {
   bool Label5Release(const GdkEventButton& button);
   void SpeedButton1Click();
   void FormClose();
+  bool FormKeyPress(const GdkEventKey& key);
 
   // Fills the boxes, Memo1 and the title line (FillDetailsWindow's steps 2-4).
   void Fill(const TData& entry);

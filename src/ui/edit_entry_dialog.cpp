@@ -151,6 +151,7 @@ void TForm6::BuildButtons(GtkWidget* fixed) {
   gtk_window_set_default(gtk_window(), BT_ACTUALIZAR_DATOS);
   BT_CANCELAR_EDITAR = NewStockButton(GTK_STOCK_CANCEL, "Cancelar");
   ui::PlaceAt(fixed, BT_CANCELAR_EDITAR, 261, 424, 123, 45);
+  ui::PressOnEscape(gtk_window(), BT_CANCELAR_EDITAR);
 }
 
 void TForm6::ConnectHandlers() {

@@ -139,12 +139,7 @@ void TForm1::BuildButtons(GtkWidget* fixed) {
   button_cerrar = ui::NewPictureButton("CERRAR", close_picture_.get());
   ui::SetAccessibleName(button_cerrar, "CERRAR");
   ui::PlaceAt(fixed, button_cerrar, 40, 360, 112, 36);
-  // CERRAR is the window's cancel button: Escape presses it wherever the focus is.
-  GtkAccelGroup* keys = gtk_accel_group_new();
-  gtk_window_add_accel_group(gtk_window(), keys);
-  gtk_widget_add_accelerator(button_cerrar, "clicked", keys, GDK_KEY_Escape, GdkModifierType(0),
-                             GtkAccelFlags(0));
-  g_object_unref(keys);
+  ui::PressOnEscape(gtk_window(), button_cerrar);
 }
 
 void TForm1::ConnectHandlers() {

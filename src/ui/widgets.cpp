@@ -1,5 +1,7 @@
 #include "ui/widgets.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include "ui/accessibility.h"
 
 namespace pivra::ui {
@@ -83,6 +85,14 @@ GtkWidget* NewScrolledFrame(GtkWidget* child) {
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
   gtk_container_add(GTK_CONTAINER(scroll), child);
   return scroll;
+}
+
+void PressOnEscape(GtkWindow* window, GtkWidget* button) {
+  GtkAccelGroup* keys = gtk_accel_group_new();
+  gtk_window_add_accel_group(window, keys);
+  gtk_widget_add_accelerator(button, "clicked", keys, GDK_KEY_Escape, GdkModifierType(0),
+                             GtkAccelFlags(0));
+  g_object_unref(keys);
 }
 
 void SetTabOrder(GtkWidget* container, std::initializer_list<GtkWidget*> order) {

@@ -51,6 +51,10 @@ GtkWidget* MakeFlatPictureButton(GtkWidget* button, GdkPixbuf* picture, const ch
 // `child` in a sunken frame with scroll bars that show when needed.
 GtkWidget* NewScrolledFrame(GtkWidget* child);
 
+// Makes `button` the window's cancel button: Escape presses it wherever the
+// focus is.
+void PressOnEscape(GtkWindow* window, GtkWidget* button);
+
 // The order in which Tab visits the controls of `container`.
 void SetTabOrder(GtkWidget* container, std::initializer_list<GtkWidget*> order);
 

@@ -1,5 +1,7 @@
 // The about window: modal above its owner, with the program's name, and gone
 // after CERRAR or the frame's close.
+#include <gdk/gdkkeysyms.h>
+
 #include <string>
 
 #include "dialog_test_support.h"
@@ -24,8 +26,8 @@ GtkWidget* ShownAboutWindow() {
   return found;
 }
 
-TEST_F(AboutWindowTest, IsModalAboveItsOwnerAndClosesByButtonOrFrame) {
-  for (bool by_frame : {false, true}) {
+TEST_F(AboutWindowTest, IsModalAboveItsOwnerAndClosesByButtonFrameOrEscape) {
+  for (const std::string way : {"button", "frame", "Escape"}) {
     bool modal = false, named = false, has_close = false;
     GtkWindow* parent = nullptr;
     RunSoon([&] {
@@ -36,8 +38,10 @@ TEST_F(AboutWindowTest, IsModalAboveItsOwnerAndClosesByButtonOrFrame) {
       named = FindByAccessibleName(about, "Pivra 1.3") != nullptr;
       GtkWidget* close = FindByAccessibleName(about, "CERRAR");
       has_close = close != nullptr;
-      if (by_frame) {
+      if (way == "frame") {
         SendDeleteEvent(about);
+      } else if (way == "Escape") {
+        SendKey(about, GDK_KEY_Escape);
       } else if (close != nullptr) {
         gtk_button_clicked(GTK_BUTTON(close));
       }

@@ -1,6 +1,9 @@
 // The details window: what it shows, collapsing, the masked password, and
 // the main window hidden while it is open.
 #include "ui/details_window.h"
+
+#include <gdk/gdkkeysyms.h>
+
 #include "main_window_fixture.h"
 #include "ui/app_state.h"
 
@@ -125,6 +128,21 @@ TEST_F(DetailsWindowTest, TheEyeShowsThePasswordAndClosingMasksItAndShowsTheMain
   TForm4& again = FillDetailsWindow(main, main.entries().entry(1));
   EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(again.Edit3)));
   EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(again.SpeedButton1)));
+}
+
+TEST_F(DetailsWindowTest, EscapeClosesItAsTheCloseButtonDoes) {
+  TForm2& main = OpenMainWindow();
+  main.Hide();
+  TForm4& details = FillDetailsWindow(main, Entry("Gmail", ""));
+  details.ShowNonModal();
+  ShowAndWait(details.window());
+  gtk_button_clicked(GTK_BUTTON(details.SpeedButton1));
+  gtk_widget_grab_focus(details.Edit2);
+  SendKey(details.window(), GDK_KEY_Escape);
+  EXPECT_TRUE(details.Closed());
+  EXPECT_FALSE(details.Visible());
+  EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(details.Edit3)));
+  EXPECT_TRUE(main.Visible());
 }
 
 TEST_F(DetailsWindowTest, ADoubleClickShowsTheFirstSelectedEntryModallyInsteadOfTheMainWindow) {

@@ -83,21 +83,26 @@ TEST_F(EditEntryDialogTest, OkWithoutChangesStillEmptiesColumna0) {
   EXPECT_EQ(*edited, expected);
 }
 
-TEST_F(EditEntryDialogTest, CancelAndTheFrameChangeNothingAndTheDialogIsGone) {
-  for (bool by_frame : {false, true}) {
+TEST_F(EditEntryDialogTest, CancelTheFrameAndEscapeChangeNothingAndTheDialogIsGone) {
+  for (const char* way : {"Cancel", "frame", "Escape"}) {
     bool was_current = false;
     const std::optional<TData> edited = Edit(kEntry, [&] {
       was_current = Form6 != nullptr && Form6->Visible();
       Type({"x", "x", "x", "x", "x", "x"});
-      if (by_frame) {
+      if (way == std::string("frame")) {
         SendDeleteEvent(Form6->window());
+      } else if (way == std::string("Escape")) {
+        // Wherever the focus is: the comments field takes other keys itself.
+        gtk_widget_grab_focus(Form6->Memo_NOTAS_EDITAR);
+        SendKey(Form6->window(), GDK_KEY_Escape);
+        EXPECT_FALSE(Form6->ShowingModally());
       } else {
         Press(Form6->BT_CANCELAR_EDITAR);
       }
     });
-    EXPECT_TRUE(was_current) << by_frame;
-    EXPECT_FALSE(edited.has_value()) << by_frame;
-    EXPECT_EQ(Form6, nullptr) << by_frame;
+    EXPECT_TRUE(was_current) << way;
+    EXPECT_FALSE(edited.has_value()) << way;
+    EXPECT_EQ(Form6, nullptr) << way;
   }
 }
 
