@@ -2,7 +2,6 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
-#include <string_view>
 
 #include "accounts/paths.h"
 #include "cli/cli_args.h"
@@ -28,10 +27,6 @@ std::optional<pivra::Paths> ConfigPaths(const pivra::cli::CliArgs& args) {
 
 int main(int argc, char** argv) {
   pivra::HardenProcess();
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::cout << "pivra-cli " PIVRA_VERSION "\n";
-    return 0;
-  }
   pivra::cli::CliArgs args;
   try {
     args = pivra::cli::ParseArgs(std::vector<std::string>(argv + 1, argv + argc));
