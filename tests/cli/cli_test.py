@@ -307,13 +307,15 @@ class CliTest(unittest.TestCase):
     def test_export_backup_without_a_backup_copy_fails(self):
         folder = self.add_user("ana", make_rows())
         bak = os.path.join(folder, "bak")
+        # A link to nothing is a backup that cannot be read, not an absent one.
         cases = {
-            "no bak folder": lambda: shutil.rmtree(bak),
-            "empty bak folder": lambda: None,
-            "dangling link": lambda: os.symlink(os.path.join(self.dir, "nada"),
-                                                os.path.join(bak, "vst.datc")),
+            "no bak folder": (lambda: shutil.rmtree(bak), "no hay copia de respaldo"),
+            "empty bak folder": (lambda: None, "no hay copia de respaldo"),
+            "dangling link": (lambda: os.symlink(os.path.join(self.dir, "nada"),
+                                                 os.path.join(bak, "vst.datc")),
+                              "no se pudo leer la copia de respaldo"),
         }
-        for name, damage in cases.items():
+        for name, (damage, message) in cases.items():
             with self.subTest(name):
                 shutil.rmtree(bak, ignore_errors=True)
                 os.mkdir(bak)
@@ -321,7 +323,7 @@ class CliTest(unittest.TestCase):
                 result = self.run_cli("export", "ana", "--backup")
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertEqual(result.stdout, b"")
-                self.assertIn("no hay copia de respaldo", result.stderr.decode())
+                self.assertIn(message, result.stderr.decode())
 
     def test_failed_export_to_a_file_leaves_no_file(self):
         self.add_user("ana", make_rows())
