@@ -28,7 +28,9 @@ bool DiskVersion::ChangedAt(const std::string& path) const {
     case fileio::PathState::kAbsent:
       return kind_ != Kind::kAbsent;
     case fileio::PathState::kUnexaminable:
-      return kind_ != Kind::kUnreadable;
+      // Nothing there can be read, so nothing there can be lost: the store
+      // goes ahead and reports what stops it (a folder gone, a link loop).
+      return false;
     case fileio::PathState::kPresent:
       break;
   }

@@ -23,9 +23,10 @@ class DiskVersion {
                           std::span<const unsigned char> bytes);
 
   // True when `path` holds something else now: other bytes, a file where
-  // there was none, none where there was one. The identity is compared first;
-  // the file is read and digested only when that differs. What cannot be
-  // examined now counts as changed unless it could not be read then either.
+  // there was none, none where there was one, a file that can no longer be
+  // read. The identity is compared first; the file is read and digested only
+  // when that differs. A path that cannot be examined at all (its folder
+  // gone, a link loop) is no evidence of a change.
   bool ChangedAt(const std::string& path) const;
 
  private:
