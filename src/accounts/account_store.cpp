@@ -68,7 +68,7 @@ UserScan ScanUsers(const Paths& paths) {
     const std::string name = entry->d_name;
     if (IsHidden(name)) continue;
     struct stat st;
-    if (::stat((folder + "/" + name).c_str(), &st) != 0) continue;
+    if (::stat((folder + "/").append(name).c_str(), &st) != 0) continue;
     if (IsSpecialFile(st.st_mode)) continue;
     ++scan.count;
     if (S_ISDIR(st.st_mode) && name != "." && name != "..") scan.rows.push_back({name, 0});

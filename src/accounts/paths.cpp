@@ -1,7 +1,7 @@
 #include "accounts/paths.h"
 
-#include <climits>
 #include <unistd.h>
+#include <climits>
 
 namespace pivra {
 

@@ -79,7 +79,7 @@ std::string DigestText(std::string_view password) {
   Wipe(&ctx, sizeof ctx);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;
-  text.reserve(2 * MD5_DIGEST_SIZE);
+  text.reserve(std::size_t{2} * MD5_DIGEST_SIZE);
   for (unsigned char b : digest) {
     text.push_back(kHex[b >> 4]);
     text.push_back(kHex[b & 15]);

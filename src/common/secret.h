@@ -30,7 +30,9 @@ struct WipingAllocator {
     ::operator delete(p);
   }
   template <class U>
-  bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
+  bool operator==(const WipingAllocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 // A growable byte buffer whose storage is wiped when released. A vector has no
@@ -86,9 +88,7 @@ class Secret {
   Secret(const Secret&) = default;
   Secret& operator=(const Secret&) = default;
 
-  void assign(std::string_view text) {
-    bytes_.assign(text.begin(), text.end());
-  }
+  void assign(std::string_view text) { bytes_.assign(text.begin(), text.end()); }
   void clear() noexcept {
     Wipe(bytes_.data(), bytes_.size());
     bytes_.clear();

@@ -17,6 +17,7 @@ struct Button {
 
 std::vector<std::string> Labels(const std::vector<Button>& buttons) {
   std::vector<std::string> labels;
+  labels.reserve(buttons.size());
   for (const Button& b : buttons) labels.emplace_back(b.label);
   return labels;
 }

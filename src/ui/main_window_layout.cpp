@@ -22,7 +22,6 @@ constexpr int kMargin = 8;
 constexpr int kBarTop = 452;  // where the bottom bar's controls start
 constexpr int kRightGroupLeft = 218;
 constexpr int kBarGap = 8;  // the least space kept between two bar controls
-constexpr int kSplitterHeight = 5;
 constexpr int kCloseBoxWidth = 32;
 constexpr std::uint32_t kSplitterColour = 0xFFFF95;
 constexpr std::uint32_t kMemoColour = 0xCAF9D0;

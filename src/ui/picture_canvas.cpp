@@ -15,8 +15,8 @@ void CopyToPixbuf(cairo_surface_t* surface, GdkPixbuf* pixbuf) {
   guchar* dst = gdk_pixbuf_get_pixels(pixbuf);
   const int dst_stride = gdk_pixbuf_get_rowstride(pixbuf);
   for (int y = 0; y < height; ++y) {
-    const auto* in = reinterpret_cast<const std::uint32_t*>(src + y * src_stride);
-    guchar* out = dst + y * dst_stride;
+    const auto* in = reinterpret_cast<const std::uint32_t*>(src + std::ptrdiff_t{y} * src_stride);
+    guchar* out = dst + std::ptrdiff_t{y} * dst_stride;
     for (int x = 0; x < width; ++x) {
       const std::uint32_t argb = in[x];
       const unsigned alpha = argb >> 24;

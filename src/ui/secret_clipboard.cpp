@@ -32,8 +32,9 @@ GtkClipboard* Clipboard() {
   return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
 }
 
+// The token is only compared, never followed.
 gpointer CurrentToken() {
-  return reinterpret_cast<gpointer>(copied.generation);
+  return reinterpret_cast<gpointer>(copied.generation);  // NOLINT(performance-no-int-to-ptr)
 }
 
 bool IsCurrent(gpointer token) {

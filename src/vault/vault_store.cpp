@@ -136,7 +136,7 @@ std::string FreeKeptCopyPath(const std::string& vault_file) {
   auto free = [](const std::string& name) {
     return fileio::Examine(name) == fileio::PathState::kAbsent;
   };
-  const std::string base = vault_file + kKeptCopySuffix;
+  std::string base = vault_file + kKeptCopySuffix;
   if (free(base)) return base;
   for (int n = 2; n <= kKeptCopyTries; ++n) {
     std::string candidate = base + "." + std::to_string(n);

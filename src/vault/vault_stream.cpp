@@ -343,7 +343,7 @@ void ReadVaultStream(std::span<const unsigned char> bytes, EntryList& list) {
 
 void ReadVaultStreamConsuming(SecretPages& plain, EntryList& list) {
   // Pages go back in steps rather than after every row, to keep the calls few.
-  constexpr std::size_t kReleaseStep = 256 * 1024;
+  constexpr std::size_t kReleaseStep = std::size_t{256} * 1024;
   std::size_t released = 0;
   ReadStream(plain.bytes(), list, [&](std::size_t done) {
     if (done - released < kReleaseStep) return;
