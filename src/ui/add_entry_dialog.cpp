@@ -61,7 +61,7 @@ std::optional<TData> OpenAddEntryDialog(TForm& owner) {
   std::optional<std::vector<std::string>> emails = ui::LoadEmailsOrReport(owner.gtk_window());
   if (!emails) return std::nullopt;
   // The previous dialog of this owner goes now; this one stays until the next.
-  TForm5* form = KeepWithOwner(owner, "Form5", std::make_unique<TForm5>());
+  TForm5* form = owner.Keep("Form5", std::make_unique<TForm5>());
   Form5 = form;
   form->PrepareForOpening(*emails);
   form->ShowModal(owner);
@@ -218,11 +218,7 @@ void TForm5::ConnectHandlers() {
   // Closing by the frame adds nothing, like Cancelar.
   OnDeleteEvent<&TForm5::BT_CANCELAR_NUEVO_ITEMClick>(window_, this);
   // The dialog becomes active when it shows; the service list fills then.
-  auto on_show = +[](GtkWidget*, gpointer self) {
-    auto* form = static_cast<TForm5*>(self);
-    ui::RunGuarded(form->gtk_window(), [form] { form->FormActivate(); });
-  };
-  g_signal_connect(window_, "show", reinterpret_cast<GCallback>(on_show), this);
+  OnSignal<&TForm5::FormActivate>(window_, "show", this);
 }
 
 void TForm5::FormCreate() {

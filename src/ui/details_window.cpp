@@ -167,12 +167,11 @@ void TForm4::ConnectHandlers() {
   OnKeyPress<&TForm4::FormKeyPress>(window_, this);
   eye_clicked_id_ = OnSignal<&TForm4::SpeedButton1Click>(SpeedButton1, "clicked", this);
   OnButtonRelease<&TForm4::Label5Release>(Label5_box, this);
-  auto active_changed = +[](GObject*, GParamSpec*, gpointer self) {
-    auto* form = static_cast<TForm4*>(self);
-    if (!gtk_window_is_active(form->gtk_window())) return;
-    ui::RunGuarded(form->gtk_window(), [form] { form->FormActivate(); });
-  };
-  g_signal_connect(window_, "notify::is-active", reinterpret_cast<GCallback>(active_changed), this);
+  OnNotify<&TForm4::OnActiveChanged>(window_, "notify::is-active", this);
+}
+
+void TForm4::OnActiveChanged() {
+  if (gtk_window_is_active(gtk_window())) FormActivate();
 }
 
 void TForm4::Fill(const TData& entry) {
@@ -267,13 +266,6 @@ bool TForm4::FormKeyPress(const GdkEventKey& key) {
   if (key.keyval != GDK_KEY_Escape || modifiers != 0) return false;
   FormClose();
   return true;
-}
-
-TForm4& FillDetailsWindow(TForm2& main, const TData& entry) {
-  main.AdoptDetailsWindow(std::make_unique<TForm4>());
-  TForm4& details = *main.details_window();
-  details.Fill(entry);
-  return details;
 }
 
 }  // namespace pivra

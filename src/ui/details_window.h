@@ -11,8 +11,6 @@
 
 namespace pivra {
 
-class TForm2;
-
 class TForm4 : public TForm {
  public:
   TForm4();
@@ -64,6 +62,7 @@ class TForm4 : public TForm {
   void BuildCredentials(GtkWidget* fixed);
   void BuildMoreDetails(GtkWidget* fixed);
   void ConnectHandlers();
+  void OnActiveChanged();
   void SetHeight(int height);
   void Show();
 
@@ -73,9 +72,5 @@ class TForm4 : public TForm {
   gulong eye_clicked_id_ = 0;
   ui::PixbufPtr eye_picture_;
 };
-
-// Creates a new details window owned by `main` (Form4 then refers to it)
-// and fills it from `entry`. The caller hides the main window and shows it.
-TForm4& FillDetailsWindow(TForm2& main, const TData& entry);
 
 }  // namespace pivra

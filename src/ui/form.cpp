@@ -8,9 +8,24 @@ TForm::TForm() : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
 }
 
 TForm::~TForm() {
-  owned_.clear();
+  DropKeptWindows();
   gtk_widget_destroy(window_);
   g_object_unref(window_);
+}
+
+void TForm::KeepForm(const char* slot, std::unique_ptr<TForm> form) {
+  for (auto& [name, kept] : kept_) {
+    if (name != slot) continue;
+    // The new window is in place before the earlier one's destructor runs.
+    std::swap(kept, form);
+    return;
+  }
+  kept_.emplace_back(slot, std::move(form));
+}
+
+void TForm::DropKeptWindows() noexcept {
+  // Last kept, first gone.
+  while (!kept_.empty()) kept_.pop_back();
 }
 
 }  // namespace pivra

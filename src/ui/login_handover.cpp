@@ -11,7 +11,7 @@ namespace pivra {
 
 void LoginHandOver(const Secret& typed_password, const std::string& user_name) {
   Form1->Hide();
-  Form2 = Form1->Own(std::make_unique<TForm2>());
+  Form2 = Form1->Keep("Form2", std::make_unique<TForm2>());
   login_user = user_name;
   const Paths& paths = AppPaths();
   vault_file = paths.vault_file(login_user);

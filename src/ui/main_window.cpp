@@ -19,15 +19,13 @@ TForm2::TForm2()
       menu_picture_(ui::MenuPicture()),
       eye_picture_(ui::EyePicture(28)) {
   BuildWindow();
-  auto active_changed =
-      +[](GObject*, GParamSpec*, gpointer self) { static_cast<TForm2*>(self)->OnActiveChanged(); };
-  g_signal_connect(window_, "notify::is-active", reinterpret_cast<GCallback>(active_changed), this);
+  OnNotify<&TForm2::OnActiveChanged>(window_, "notify::is-active", this);
   ui::RunGuarded(gtk_window(), [this] { FormCreate(); });
 }
 
 TForm2::~TForm2() {
   if (activation_idle_ != 0) g_source_remove(activation_idle_);
-  details_.reset();
+  DropKeptWindows();
   DisconnectHandlersBelow(window_, this);
   DisconnectHandlersBelow(PopupMenu1, this);
   DisconnectHandlersBelow(PopupMenu2, this);
@@ -68,23 +66,16 @@ void TForm2::ShowAgain() {
   gtk_window_present(gtk_window());
 }
 
-void TForm2::AdoptDetailsWindow(std::unique_ptr<TForm4> details) {
-  details_ = std::move(details);
-  Form4 = details_.get();
-}
-
 // Activations are handled from the event loop, not inside GTK's focus
 // bookkeeping: the load may show boxes that run their own loops.
 void TForm2::ScheduleActivation() {
   if (activation_idle_ != 0) return;
-  activation_idle_ = g_idle_add(
-      [](gpointer self) -> gboolean {
-        auto* form = static_cast<TForm2*>(self);
-        form->activation_idle_ = 0;
-        ui::RunGuarded(form->gtk_window(), [form] { form->FormActivate(); });
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  activation_idle_ = RunWhenIdle<&TForm2::ActivateWhenIdle>(this);
+}
+
+void TForm2::ActivateWhenIdle() {
+  activation_idle_ = 0;
+  FormActivate();
 }
 
 void TForm2::OnActiveChanged() {

@@ -22,7 +22,7 @@ class TForm4;
 class TForm2 : public TForm {
  public:
   // The window that creates it keeps it alive (the login window at login,
-  // through Own()); it is not kept above that window, which is hidden while
+  // through Keep()); it is not kept above that window, which is hidden while
   // this one shows.
   TForm2();
   ~TForm2() override;
@@ -84,9 +84,9 @@ class TForm2 : public TForm {
   const std::optional<std::size_t>& last_focused_row() const { return last_focused_row_; }
   std::string CommentsText() const;
   GtkTreeModel* list_model() const { return model_; }
-  // The details window of the last opening (owned here), or null.
-  TForm4* details_window() const { return details_.get(); }
-  void AdoptDetailsWindow(std::unique_ptr<TForm4> details);
+  // A new details window kept by this one (Form4 then refers to it), filled
+  // from `entry`. The caller hides this window and shows the details.
+  TForm4& FillDetailsWindow(const TData& entry);
 
   // Operations of the main list.
   void RefreshCount();
@@ -183,6 +183,7 @@ class TForm2 : public TForm {
   void ShowCommentsPanel(bool shown);
   // Persistence and activation (main_window.cpp).
   void ScheduleActivation();
+  void ActivateWhenIdle();
   void OnActiveChanged();
   OpenResult LoadVaultOnce();
   void SettleActivationFlags();
@@ -196,7 +197,6 @@ class TForm2 : public TForm {
   std::optional<VaultStore> store_;
   ui::WindowVaultPrompts prompts_;
   std::optional<std::size_t> last_focused_row_;
-  std::unique_ptr<TForm4> details_;
   bool showing_modally_ = false;
   bool comments_checked_ = false;
   bool created_checked_ = false;

@@ -1,5 +1,7 @@
 // The main window's own commands: delete, reveal the passwords, select all
 // or none, the details window, the web pages and the backup.
+#include <memory>
+
 #include "ui/app_state.h"
 #include "ui/browser_opener.h"
 #include "ui/details_window.h"
@@ -71,13 +73,7 @@ bool TForm2::VSTButtonPress(const GdkEventButton& button) {
   if (button.type == GDK_2BUTTON_PRESS && button.button == 1) {
     // The view's own handling of the press is over; the details window runs
     // its loop from the event loop, not inside the press.
-    g_idle_add(
-        [](gpointer self) -> gboolean {
-          auto* form = static_cast<TForm2*>(self);
-          ui::RunGuarded(form->gtk_window(), [form] { form->VSTDblClick(); });
-          return G_SOURCE_REMOVE;
-        },
-        this);
+    RunWhenIdle<&TForm2::VSTDblClick>(this);
     return true;
   }
   if (button.type != GDK_BUTTON_PRESS) return false;
@@ -109,9 +105,16 @@ bool TForm2::VSTButtonPress(const GdkEventButton& button) {
   return true;
 }
 
+TForm4& TForm2::FillDetailsWindow(const TData& entry) {
+  TForm4& details = *Keep("Form4", std::make_unique<TForm4>());
+  Form4 = &details;
+  details.Fill(entry);
+  return details;
+}
+
 void TForm2::OpenDetails(std::size_t row, bool modal) {
   Hide();
-  TForm4& details = FillDetailsWindow(*this, entries_.entry(row));
+  TForm4& details = FillDetailsWindow(entries_.entry(row));
   if (!modal) OpenServiceWeb(entries_.entry(row).servicio, ui::AppAddressOpener());
   if (modal) {
     details.ShowModal();

@@ -2,8 +2,6 @@
 // it waits until one of its buttons (or the frame) closes it with a result.
 #pragma once
 
-#include <memory>
-
 #include "ui/form.h"
 
 namespace pivra {
@@ -27,15 +25,5 @@ class TModalForm : public TForm {
   bool showing_ = false;
   ModalResult result_ = ModalResult::kNone;
 };
-
-// Keeps `form` alive as long as `owner`'s window, or until the next form kept
-// under the same `key` replaces it (which then destroys it).
-template <class Form>
-Form* KeepWithOwner(TForm& owner, const char* key, std::unique_ptr<Form> form) {
-  Form* raw = form.release();
-  g_object_set_data_full(G_OBJECT(owner.window()), key, static_cast<TForm*>(raw),
-                         [](gpointer doomed) { delete static_cast<TForm*>(doomed); });
-  return raw;
-}
 
 }  // namespace pivra

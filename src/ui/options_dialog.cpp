@@ -27,7 +27,7 @@ GtkWidget* NewTextButton(const char* text) {
 void OpenOptionsDialog(TForm& owner) {
   std::optional<std::vector<std::string>> emails = ui::LoadEmailsOrReport(owner.gtk_window());
   if (!emails) return;
-  Form7 = KeepWithOwner(owner, "Form7", std::make_unique<TForm7>(std::move(*emails)));
+  Form7 = owner.Keep("Form7", std::make_unique<TForm7>(std::move(*emails)));
   Form7->ShowModal(owner);
 }
 

@@ -53,7 +53,7 @@ TEST_F(DetailsWindowTest, FillShowsTheEntryAndSixLinesOfDetails) {
        8},
   };
   for (const auto& c : cases) {
-    TForm4& details = FillDetailsWindow(main, c.entry);
+    TForm4& details = main.FillDetailsWindow(c.entry);
     EXPECT_EQ(Form4, &details);
     EXPECT_EQ(details.MemoText(), c.memo);
     EXPECT_EQ(
@@ -72,7 +72,7 @@ TEST_F(DetailsWindowTest, FillShowsTheEntryAndSixLinesOfDetails) {
 
 TEST_F(DetailsWindowTest, ALongServiceNameIsCutAtTheRightEdge) {
   TForm2& main = OpenMainWindow();
-  TForm4& details = FillDetailsWindow(main, Entry(std::string(80, 'W'), ""));
+  TForm4& details = main.FillDetailsWindow(Entry(std::string(80, 'W'), ""));
   details.ShowNonModal();
   DrainEvents(50);
   GtkAllocation label;
@@ -87,7 +87,7 @@ TEST_F(DetailsWindowTest, ALongServiceNameIsCutAtTheRightEdge) {
 
 TEST_F(DetailsWindowTest, MoreDetailsExpandsAndEveryActivationCollapses) {
   TForm2& main = OpenMainWindow();
-  TForm4& details = FillDetailsWindow(main, Entry("Gmail", ""));
+  TForm4& details = main.FillDetailsWindow(Entry("Gmail", ""));
   details.ShowNonModal();
   DrainEvents(100);  // the desktop's focus arrives too: one more activation
   ASSERT_TRUE(WaitUntil([&] { return Height(details.window()) == 199; }));
@@ -111,7 +111,7 @@ TEST_F(DetailsWindowTest, MoreDetailsExpandsAndEveryActivationCollapses) {
 TEST_F(DetailsWindowTest, TheEyeShowsThePasswordAndClosingMasksItAndShowsTheMainWindow) {
   TForm2& main = OpenMainWindow();
   main.Hide();
-  TForm4& details = FillDetailsWindow(main, Entry("Gmail", ""));
+  TForm4& details = main.FillDetailsWindow(Entry("Gmail", ""));
   details.ShowNonModal();
   gtk_button_clicked(GTK_BUTTON(details.SpeedButton1));
   EXPECT_TRUE(gtk_entry_get_visibility(GTK_ENTRY(details.Edit3)));
@@ -125,7 +125,7 @@ TEST_F(DetailsWindowTest, TheEyeShowsThePasswordAndClosingMasksItAndShowsTheMain
   EXPECT_TRUE(main.Visible());
   EXPECT_EQ(main.entries().entry(0).usuario, "ana.perez");
 
-  TForm4& again = FillDetailsWindow(main, main.entries().entry(1));
+  TForm4& again = main.FillDetailsWindow(main.entries().entry(1));
   EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(again.Edit3)));
   EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(again.SpeedButton1)));
 }
@@ -133,7 +133,7 @@ TEST_F(DetailsWindowTest, TheEyeShowsThePasswordAndClosingMasksItAndShowsTheMain
 TEST_F(DetailsWindowTest, EscapeClosesItAsTheCloseButtonDoes) {
   TForm2& main = OpenMainWindow();
   main.Hide();
-  TForm4& details = FillDetailsWindow(main, Entry("Gmail", ""));
+  TForm4& details = main.FillDetailsWindow(Entry("Gmail", ""));
   details.ShowNonModal();
   ShowAndWait(details.window());
   gtk_button_clicked(GTK_BUTTON(details.SpeedButton1));

@@ -95,7 +95,7 @@ TEST_F(LongTextTest, TheListDrawsTheStartOfATenMegabyteCellAndTheEntryKeepsItAll
 TEST_F(LongTextTest, TheDetailsAndTheEditDialogAreNotCutAndAnUntouchedFieldIsStoredWhole) {
   // Past what a one-line text field of the toolkit holds (64 KB).
   TForm2& w = OpenWithLongTexts(200 * 1024, 200 * 1024);
-  TForm4& details = FillDetailsWindow(w, w.entries().entry(0));
+  TForm4& details = w.FillDetailsWindow(w.entries().entry(0));
   // The one-line field shows as much as it holds.
   const std::string details_user = ui::EntryText(details.Edit1);
   EXPECT_GT(details_user.size(), 60000u);

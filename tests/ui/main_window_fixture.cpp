@@ -42,7 +42,7 @@ void MainWindowTest::CreateMainWindow(const std::string& typed_password) {
   StartWindows();
   // LoginHandOver's steps, without its modal loop.
   Form1->Hide();
-  Form2 = Form1->Own(std::make_unique<TForm2>());
+  Form2 = Form1->Keep("Form2", std::make_unique<TForm2>());
   main_ = Form2;
   login_user = "ana";
   const Paths& paths = AppPaths();
