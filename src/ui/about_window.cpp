@@ -1,6 +1,5 @@
 #include "ui/about_window.h"
 
-#include "ui/accessibility.h"
 #include "ui/modal_form.h"
 #include "ui/pictures.h"
 #include "ui/widgets.h"

@@ -4,16 +4,14 @@
 #include <memory>
 
 #include "accounts/email_list.h"
-#include "ui/accessibility.h"
 #include "ui/app_state.h"
 #include "ui/dialog_pictures.h"
-#include "ui/dialog_widgets.h"
 #include "ui/email_file_ui.h"
 #include "ui/options_dialog.h"
-#include "ui/password_toggle.h"
 #include "ui/pictures.h"
 #include "ui/secret_clipboard.h"
 #include "ui/service_icons.h"
+#include "ui/widgets.h"
 #include "vault/web_services.h"
 
 namespace pivra {

@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui/accessibility.h"
 #include "ui/app_state.h"
 #include "ui/application.h"
-#include "ui/dialog_widgets.h"
 #include "ui/main_pictures.h"
 #include "ui/main_window.h"
 #include "ui/secret_clipboard.h"
-#include "ui/shown_text.h"
 #include "ui/signal_glue.h"
+#include "ui/widgets.h"
 
 namespace pivra {
 namespace {
@@ -59,10 +57,6 @@ GtkWidget* Box(GtkWidget* fixed, const char* name, int x, int y) {
   ui::SetAccessibleName(entry, name);
   ui::PlaceAt(fixed, entry, x, y, 216, 24);
   return entry;
-}
-
-void SetEntryText(GtkWidget* entry, const std::string& text) {
-  gtk_entry_set_text(GTK_ENTRY(entry), ui::ShownText(text).c_str());
 }
 
 }  // namespace
@@ -175,17 +169,15 @@ void TForm4::OnActiveChanged() {
 }
 
 void TForm4::Fill(const TData& entry) {
-  SetEntryText(Edit1, entry.usuario);
-  SetEntryText(Edit2, entry.email);
-  SetEntryText(Edit3, entry.password);
+  ui::SetEntryText(Edit1, entry.usuario);
+  ui::SetEntryText(Edit2, entry.email);
+  ui::SetEntryText(Edit3, entry.password);
   const std::string lines = "Pregunta Secreta  : " + entry.pregunta + "\n" +
                             "Respuesta Secreta : " + entry.respuesta + "\n" +
                             "Fecha de Creación : " + entry.creado + "\n" + "\n" +
                             "Comentarios :" + "\n" + entry.comentarios;
-  const std::string shown = ui::ShownText(lines);
-  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(Memo1)), shown.c_str(),
-                           static_cast<gint>(shown.size()));
-  gtk_label_set_text(GTK_LABEL(Label2), ui::ShownText(entry.servicio).c_str());
+  ui::SetMemoText(Memo1, lines);
+  ui::SetLabelText(Label2, entry.servicio);
 }
 
 std::string TForm4::MemoText() const {

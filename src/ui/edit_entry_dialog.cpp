@@ -6,14 +6,12 @@
 #include <memory>
 
 #include "accounts/email_list.h"
-#include "ui/accessibility.h"
 #include "ui/app_state.h"
 #include "ui/dialog_pictures.h"
-#include "ui/dialog_widgets.h"
 #include "ui/email_file_ui.h"
 #include "ui/options_dialog.h"
-#include "ui/password_toggle.h"
 #include "ui/secret_clipboard.h"
+#include "ui/widgets.h"
 
 namespace pivra {
 namespace {
@@ -41,7 +39,7 @@ bool Touched(GtkWidget* field) {
 // original is shown.
 std::string Edited(GtkWidget* field, const std::string& now, const std::string& original) {
   if (!Touched(field)) return original;
-  return now == ui::ShowableText(original) ? original : now;
+  return now == ui::ShownText(original) ? original : now;
 }
 
 GtkWidget* NewStockButton(const char* stock_id, const char* accessible_name) {
@@ -169,7 +167,7 @@ void TForm6::ConnectHandlers() {
 }
 
 void TForm6::Fill(const TData& entry, const std::vector<std::string>& emails) {
-  gtk_label_set_text(GTK_LABEL(Label15), ui::ShowableText(entry.servicio).c_str());
+  ui::SetLabelText(Label15, entry.servicio);
   for (GtkWidget* field : {Edit_USUARIO_EDITAR, ui::ComboEntry(combo_EMAIL_EDITAR),
                            Edit_PASS_EDITAR, Edit_pregunta_EDITAR, Edit_respuesta_EDITAR}) {
     ui::ClearEntry(field);

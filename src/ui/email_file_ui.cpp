@@ -2,15 +2,15 @@
 
 #include "accounts/email_list.h"
 #include "ui/app_state.h"
-#include "ui/dialog_widgets.h"
 #include "ui/dialogs.h"
+#include "ui/widgets.h"
 
 namespace pivra::ui {
 namespace {
 
 void Report(GtkWindow* parent, const char* what_failed, const fileio::FileError& error) {
   ShowError(parent,
-            std::string(what_failed) + "\n" + ShowableText(emails_file) + "\n\n" + error.what());
+            std::string(what_failed) + "\n" + ShownText(emails_file) + "\n\n" + error.what());
 }
 
 }  // namespace

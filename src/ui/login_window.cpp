@@ -7,12 +7,12 @@
 #include "accounts/verifier.h"
 #include "common/file_io.h"
 #include "common/secret.h"
-#include "ui/accessibility.h"
 #include "ui/app_state.h"
 #include "ui/application.h"
 #include "ui/login_handover.h"
 #include "ui/new_user_window.h"
 #include "ui/pictures.h"
+#include "ui/widgets.h"
 
 namespace pivra {
 namespace {
@@ -201,9 +201,7 @@ void TForm1::VST_loginGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTree
     return;
   }
   // A folder name need not be UTF-8; show it readable, keep the bytes for paths.
-  gchar* shown = g_utf8_make_valid(row->name.c_str(), static_cast<gssize>(row->name.size()));
-  g_object_set(cell, "text", shown, nullptr);
-  g_free(shown);
+  ui::SetCellText(cell, row->name);
 }
 
 void TForm1::VST_loginGetImageIndex(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,

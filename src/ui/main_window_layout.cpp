@@ -8,10 +8,10 @@
 #include <iterator>
 #include <vector>
 
-#include "ui/accessibility.h"
 #include "ui/main_pictures.h"
 #include "ui/main_window.h"
 #include "ui/signal_glue.h"
+#include "ui/widgets.h"
 
 namespace pivra {
 namespace {

@@ -3,15 +3,13 @@
 // count and the comments that follow the focused row.
 #include <glib.h>
 
-#include "ui/accessibility.h"
 #include "ui/app_state.h"
-#include "ui/dialog_widgets.h"
 #include "ui/dialogs.h"
 #include "ui/entry_list_model.h"
 #include "ui/main_window.h"
 #include "ui/service_icons.h"
-#include "ui/shown_text.h"
 #include "ui/signal_glue.h"
+#include "ui/widgets.h"
 
 namespace pivra {
 namespace {
@@ -179,14 +177,8 @@ void TForm2::VSTGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel*
     return;
   }
   const std::string& field = TextField(FormOf(column)->entries_.entry(*row), k);
-  const std::string_view text = ui::LeadingText(field, kCellTextBytes);
-  if (text.size() == field.size() &&
-      g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    g_object_set(cell, "text", field.c_str(), nullptr);
-    return;
-  }
   try {
-    g_object_set(cell, "text", ui::ShownText(text).c_str(), nullptr);
+    ui::SetCellText(cell, ui::LeadingText(field, kCellTextBytes));
   } catch (...) {
     g_object_set(cell, "text", "", nullptr);
   }
@@ -331,9 +323,7 @@ void TForm2::BitBtn1Click() {
 }
 
 void TForm2::SetCommentsText(const std::string& text) {
-  const std::string shown = ui::ShownText(ui::LeadingText(text, kCommentsTextBytes));
-  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(Memo_comentarios)), shown.c_str(),
-                           static_cast<gint>(shown.size()));
+  ui::SetMemoText(Memo_comentarios, ui::LeadingText(text, kCommentsTextBytes));
 }
 
 std::string TForm2::CommentsText() const {

@@ -1,10 +1,10 @@
 // The list's popup menu PopupMenu2 and the window menu PopupMenu1, with the
 // paired check states of their "Ver Comentarios" and "Ver Fecha Creación"
 // items.
-#include "ui/accessibility.h"
 #include "ui/main_pictures.h"
 #include "ui/main_window.h"
 #include "ui/signal_glue.h"
+#include "ui/widgets.h"
 
 namespace pivra {
 namespace {

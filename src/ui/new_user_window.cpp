@@ -5,7 +5,6 @@
 
 #include "accounts/account_store.h"
 #include "common/secret.h"
-#include "ui/accessibility.h"
 #include "ui/app_state.h"
 #include "ui/login_window.h"
 #include "ui/widgets.h"

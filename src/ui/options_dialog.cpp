@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "accounts/email_list.h"
-#include "ui/accessibility.h"
 #include "ui/add_entry_dialog.h"
 #include "ui/app_state.h"
 #include "ui/dialog_pictures.h"
-#include "ui/dialog_widgets.h"
 #include "ui/edit_entry_dialog.h"
 #include "ui/email_file_ui.h"
+#include "ui/widgets.h"
 
 namespace pivra {
 namespace {
@@ -125,8 +124,7 @@ void TForm7::ListBox1GetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeM
     return;
   }
   // An address read from the file need not be UTF-8; show it readable, keep its bytes.
-  const std::string shown = ui::ShowableText(rows[static_cast<std::size_t>(index)]);
-  g_object_set(cell, "text", shown.c_str(), nullptr);
+  ui::SetCellText(cell, rows[static_cast<std::size_t>(index)]);
 }
 
 void TForm7::ShowRows() {

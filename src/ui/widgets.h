@@ -1,12 +1,18 @@
-// Small helpers shared by the windows: colours, pixel font sizes, absolute
-// placement, and owning pointers for GObject references.
+// The controls and small helpers the windows share: colours, pixel font
+// sizes, absolute placement, accessible names, labelled fields, memos, the
+// e-mail combo box, the password eye, and the one way stored bytes are shown
+// as text.
 #pragma once
 
 #include <gtk/gtk.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace pivra::ui {
 
@@ -64,5 +70,79 @@ void ClearEntry(GtkWidget* entry);
 // Selected rows of `tree` keep their colours when it is not focused: the
 // unfocused selection (ACTIVE) takes the focused selection's colours.
 void KeepSelectionColourWhenUnfocused(GtkWidget* tree);
+
+// Names for screen readers (and for tests that find controls over ATK).
+void SetAccessibleName(GtkWidget* widget, const char* name);
+const char* AccessibleName(GtkWidget* widget);
+
+// Stored bytes as text. The vault, the user folders and emails.txt keep
+// bytes as they are; GTK draws only UTF-8. ShownText is the text itself when
+// it is valid UTF-8 without NUL (the usual case), else a copy with each bad
+// byte replaced by U+FFFD. Every control below that shows stored bytes goes
+// through it.
+std::string ShownText(std::string_view text);
+// The start of `text`, at most `max_bytes` long, cut before a character
+// rather than inside one.
+std::string_view LeadingText(std::string_view text, std::size_t max_bytes);
+void SetCellText(GtkCellRenderer* cell, std::string_view text);
+void SetLabelText(GtkWidget* label, std::string_view text);
+void SetEntryText(GtkWidget* entry, std::string_view text);
+std::string EntryText(GtkWidget* entry);
+
+// The labels and fields of the entry and options dialogs.
+struct LabelStyle {
+  std::uint32_t rgb = 0x000000;
+  int pixels = 14;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+};
+
+// A label with its text as accessible name.
+GtkWidget* NewStyledLabel(const char* text, const LabelStyle& style);
+
+// Puts a field label so that its right edge is `gap` pixels left of `field_x`
+// and it is centred on the field's height; text lines are right-aligned.
+void PlaceFieldLabel(GtkWidget* fixed, GtkWidget* label, int field_x, int field_y,
+                     int field_height);
+
+// Where a one-line field goes on its dialog.
+struct FieldBox {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+// Puts `field` in `box`, then a new label with `text` on its left as
+// PlaceFieldLabel does; returns the label.
+GtkWidget* PlaceLabelledField(GtkWidget* fixed, GtkWidget* field, const FieldBox& box,
+                              const char* text, const LabelStyle& style);
+
+// A one-line text field; `masked` shows every character as "*".
+GtkWidget* NewTextField(const char* accessible_name, bool masked = false);
+
+// A multi-line text with both scroll bars: returns the scrolled frame, the
+// text view in `view`. Tab and Shift+Tab move the focus on, as in the other
+// fields; Ctrl+Tab types a tab character.
+GtkWidget* NewMemo(const char* accessible_name, GtkWidget** view);
+// The whole text of a text view.
+std::string MemoText(GtkWidget* view);
+void SetMemoText(GtkWidget* view, std::string_view text);
+
+// An editable drop-down list of texts.
+GtkWidget* NewEmailCombo(const char* accessible_name);
+GtkWidget* ComboEntry(GtkWidget* combo);
+// Replaces the choices; the text in the field stays.
+void SetComboChoices(GtkWidget* combo, const std::vector<std::string>& lines);
+std::vector<std::string> ComboChoices(GtkWidget* combo);
+
+// The eye button beside a password field: while it is down the field shows
+// its text in clear, while it is up every character shows as "*". A toggle
+// button, up, showing `eye` and no text.
+GtkWidget* NewPasswordToggle(GdkPixbuf* eye, const char* accessible_name);
+// Shows or masks `field` after the toggle's state; the button's click
+// handler calls it.
+void ApplyPasswordToggle(GtkWidget* toggle, GtkWidget* field);
 
 }  // namespace pivra::ui

@@ -9,11 +9,10 @@
 #include <cstring>
 
 #include "dialog_test_support.h"
-#include "ui/accessibility.h"
 #include "ui/add_entry_dialog.h"
-#include "ui/dialog_widgets.h"
 #include "ui/options_dialog.h"
 #include "ui/service_icons.h"
+#include "ui/widgets.h"
 
 namespace pivra::test {
 namespace {

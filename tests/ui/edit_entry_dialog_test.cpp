@@ -7,10 +7,9 @@
 #include <cstring>
 
 #include "dialog_test_support.h"
-#include "ui/accessibility.h"
-#include "ui/dialog_widgets.h"
 #include "ui/edit_entry_dialog.h"
 #include "ui/options_dialog.h"
+#include "ui/widgets.h"
 
 namespace pivra::test {
 namespace {

@@ -5,8 +5,8 @@
 #include "main_window_fixture.h"
 #include "ui/app_state.h"
 #include "ui/details_window.h"
-#include "ui/dialog_widgets.h"
 #include "ui/edit_entry_dialog.h"
+#include "ui/widgets.h"
 
 namespace pivra::test {
 namespace {

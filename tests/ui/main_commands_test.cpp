@@ -2,15 +2,14 @@
 // all and none, the popup menu, the web pages, the backup, and the add and
 // edit dialogs' results landing in the list.
 #include "main_window_fixture.h"
-#include "ui/accessibility.h"
 #include "ui/add_entry_dialog.h"
 #include "ui/app_state.h"
 #include "ui/application.h"
 #include "ui/browser_opener.h"
 #include "ui/details_window.h"
-#include "ui/dialog_widgets.h"
 #include "ui/edit_entry_dialog.h"
 #include "ui/options_dialog.h"
+#include "ui/widgets.h"
 #include "vault/vault_cipher.h"
 #include "vault/vault_stream.h"
 
