@@ -7,6 +7,7 @@
 #include "ui/app_state.h"
 #include "ui/dialog_pictures.h"
 #include "ui/email_file_ui.h"
+#include "ui/lists.h"
 #include "ui/options_dialog.h"
 #include "ui/pictures.h"
 #include "ui/secret_clipboard.h"
@@ -45,12 +46,6 @@ void DrawSelectionAsInsensitive(GtkWidget* list, bool insensitive) {
   for (GtkStateType state : {GTK_STATE_SELECTED, GTK_STATE_ACTIVE}) {
     gtk_widget_modify_text(list, state, insensitive ? &grey : nullptr);
   }
-}
-
-int PositionAt(GtkTreeModel* model, GtkTreeIter* iter) {
-  gint position = -1;
-  gtk_tree_model_get(model, iter, 0, &position, -1);
-  return position;
 }
 
 }  // namespace
@@ -116,30 +111,17 @@ void TForm5::BuildServiceList(GtkWidget* fixed) {
   gtk_misc_set_alignment(GTK_MISC(Label16), 0.0f, 0.5f);
   ui::PlaceLabel(fixed, Label16, 24, 8, 209, 22, ui::LabelGrowth::kRight);
 
-  services_ = gtk_list_store_new(1, G_TYPE_INT);
-  VST_web = gtk_tree_view_new_with_model(GTK_TREE_MODEL(services_));
-  g_object_unref(services_);  // the view holds it now
-  gtk_widget_set_name(VST_web, "VST_web");
-  gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(VST_web), FALSE);
-  gtk_tree_view_set_enable_search(GTK_TREE_VIEW(VST_web), FALSE);
-  gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(VST_web)),
-                              GTK_SELECTION_SINGLE);
-  ui::SetFontPixels(VST_web, 16);
-  ui::SetAccessibleName(VST_web, "Servicios Web");
-
-  GtkTreeViewColumn* column = gtk_tree_view_column_new();
-  GtkCellRenderer* icon = gtk_cell_renderer_pixbuf_new();
-  gtk_cell_renderer_set_fixed_size(icon, ui::kServiceIconSize + 8, kServiceRowHeight);
-  gtk_tree_view_column_pack_start(column, icon, FALSE);
-  gtk_tree_view_column_set_cell_data_func(column, icon, &TForm5::VST_webGetImageIndex, nullptr,
-                                          nullptr);
-  GtkCellRenderer* name = gtk_cell_renderer_text_new();
-  gtk_cell_renderer_set_fixed_size(name, -1, kServiceRowHeight);
-  gtk_tree_view_column_pack_start(column, name, TRUE);
-  gtk_tree_view_column_set_cell_data_func(column, name, &TForm5::VST_webGetText, nullptr, nullptr);
-  gtk_tree_view_append_column(GTK_TREE_VIEW(VST_web), column);
-
-  VST_web_scroll = ui::NewScrolledFrame(VST_web);
+  ui::ListDesign design;
+  design.widget_name = "VST_web";
+  design.accessible_name = "Servicios Web";
+  design.row_height = kServiceRowHeight;
+  design.picture_width = ui::kServiceIconSize + 8;
+  const ui::SingleColumnList list = ui::NewSingleColumnList(
+      design, [](std::size_t index) { return VST_webGetText(index); },
+      [](std::size_t index) { return VST_webGetImageIndex(index); });
+  VST_web = list.view;
+  VST_web_scroll = list.scroll;
+  services_ = list.store;
   ui::PlaceAt(fixed, VST_web_scroll, 24, 40, 225, 376);
 
   Check_otra_web = gtk_check_button_new_with_label("Otra Web...");
@@ -227,7 +209,7 @@ void TForm5::FormActivate() {
   if (service_list_filled_) return;
   gtk_list_store_clear(services_);
   for (const TWebService& service : WebServices()) {
-    gtk_list_store_insert_with_values(services_, nullptr, -1, 0, service.position, -1);
+    ui::AppendListRow(services_, static_cast<std::size_t>(service.position));
   }
   service_list_filled_ = true;
 }
@@ -259,13 +241,9 @@ std::optional<TData> TForm5::TakeAddedEntry() {
 }
 
 std::optional<int> TForm5::SelectedService() const {
-  GtkTreeModel* model = nullptr;
-  GtkTreeIter iter;
-  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(VST_web));
-  if (!gtk_tree_selection_get_selected(selection, &model, &iter)) return std::nullopt;
-  const int position = PositionAt(model, &iter);
-  if (position < 0 || position >= kWebServiceCount) return std::nullopt;
-  return position;
+  const std::optional<std::size_t> position = ui::SelectedListRow(VST_web);
+  if (!position || *position >= WebServices().size()) return std::nullopt;
+  return static_cast<int>(*position);
 }
 
 void TForm5::BT_AGREGAR_NUEVO_ITEMClick() {
@@ -325,30 +303,16 @@ void TForm5::BitBtn1Click() {
 bool TForm5::VST_webMouseDown(const GdkEventButton& button) {
   // A right click selects the row under it, as a left click does.
   if (button.button != 3 || button.type != GDK_BUTTON_PRESS) return false;
-  GtkTreePath* path = nullptr;
-  if (gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(VST_web), static_cast<gint>(button.x),
-                                    static_cast<gint>(button.y), &path, nullptr, nullptr,
-                                    nullptr)) {
-    gtk_tree_view_set_cursor(GTK_TREE_VIEW(VST_web), path, nullptr, FALSE);
-    gtk_tree_path_free(path);
-  }
+  ui::SelectRowUnderPointer(VST_web, button);
   return true;
 }
 
-void TForm5::VST_webGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                            GtkTreeIter* iter, gpointer) noexcept {
-  const int position = PositionAt(model, iter);
-  if (position < 0 || position >= kWebServiceCount) {
-    g_object_set(cell, "text", "", nullptr);
-    return;
-  }
-  const std::string name(WebServices()[static_cast<std::size_t>(position)].name);
-  g_object_set(cell, "text", name.c_str(), nullptr);
+std::string_view TForm5::VST_webGetText(std::size_t position) {
+  return position < WebServices().size() ? WebServices()[position].name : std::string_view();
 }
 
-void TForm5::VST_webGetImageIndex(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                                  GtkTreeIter* iter, gpointer) noexcept {
-  g_object_set(cell, "pixbuf", ui::ServiceIcon(PositionAt(model, iter)), nullptr);
+GdkPixbuf* TForm5::VST_webGetImageIndex(std::size_t position) {
+  return position < WebServices().size() ? ui::ServiceIcon(static_cast<int>(position)) : nullptr;
 }
 
 }  // namespace pivra

@@ -2,8 +2,10 @@
 // fills a new entry.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/form.h"
@@ -84,10 +86,9 @@ class TForm5 : public TModalForm {
   void EmptyFields();
   // Position of the selected catalogue row, if any.
   std::optional<int> SelectedService() const;
-  static void VST_webGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                             GtkTreeIter* iter, gpointer) noexcept;
-  static void VST_webGetImageIndex(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                                   GtkTreeIter* iter, gpointer) noexcept;
+  // What the service list's row for catalogue position `position` shows.
+  static std::string_view VST_webGetText(std::size_t position);
+  static GdkPixbuf* VST_webGetImageIndex(std::size_t position);
 
   GtkListStore* services_ = nullptr;  // one int column: the catalogue position
   bool service_list_filled_ = false;

@@ -9,6 +9,7 @@
 #include "common/secret.h"
 #include "ui/app_state.h"
 #include "ui/application.h"
+#include "ui/lists.h"
 #include "ui/login_handover.h"
 #include "ui/new_user_window.h"
 #include "ui/pictures.h"
@@ -155,65 +156,30 @@ void TForm1::BuildUserList() {
   static const bool style_parsed = (gtk_rc_parse_string(kUserListStyle), true);
   (void)style_parsed;
 
-  store_ = gtk_list_store_new(1, G_TYPE_INT);
-  VST_login = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store_));
-  g_object_unref(store_);  // the view holds it now
-  gtk_widget_set_name(VST_login, "VST_login");
-  gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(VST_login), FALSE);
-  gtk_tree_view_set_enable_search(GTK_TREE_VIEW(VST_login), FALSE);
-  gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(VST_login)),
-                              GTK_SELECTION_SINGLE);
-  ui::SetFontPixels(VST_login, 17);
-  ui::SetAccessibleName(VST_login, "Usuarios");
-
-  GtkTreeViewColumn* column = gtk_tree_view_column_new();
-  // One column that fills the list; a long name is cut with an ellipsis.
-  gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
-  gtk_tree_view_column_set_fixed_width(column, 1);
-  gtk_tree_view_column_set_expand(column, TRUE);
-  GtkCellRenderer* picture = gtk_cell_renderer_pixbuf_new();
-  gtk_cell_renderer_set_fixed_size(picture, -1, kRowHeight);
-  gtk_tree_view_column_pack_start(column, picture, FALSE);
-  gtk_tree_view_column_set_cell_data_func(column, picture, &TForm1::VST_loginGetImageIndex, this,
-                                          nullptr);
-  GtkCellRenderer* name = gtk_cell_renderer_text_new();
-  gtk_cell_renderer_set_fixed_size(name, -1, kRowHeight);
-  g_object_set(name, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
-  gtk_tree_view_column_pack_start(column, name, TRUE);
-  gtk_tree_view_column_set_cell_data_func(column, name, &TForm1::VST_loginGetText, this, nullptr);
-  gtk_tree_view_append_column(GTK_TREE_VIEW(VST_login), column);
-
-  VST_login_scroll = ui::NewScrolledFrame(VST_login);
+  ui::ListDesign design;
+  design.widget_name = "VST_login";
+  design.accessible_name = "Usuarios";
+  design.font_pixels = 17;
+  design.row_height = kRowHeight;
+  design.ellipsize = true;
+  const ui::SingleColumnList list = ui::NewSingleColumnList(
+      design, [this](std::size_t index) { return VST_loginGetText(index); },
+      [this](std::size_t index) { return VST_loginGetImageIndex(index); });
+  VST_login = list.view;
+  VST_login_scroll = list.scroll;
+  store_ = list.store;
 }
 
-const TLogin* TForm1::RowAt(GtkTreeModel* model, GtkTreeIter* iter) const noexcept {
-  gint index = -1;
-  gtk_tree_model_get(model, iter, 0, &index, -1);
-  if (index < 0 || static_cast<std::size_t>(index) >= rows_.size()) return nullptr;
-  return &rows_[static_cast<std::size_t>(index)];
+// A folder name need not be UTF-8: the list shows it readable, the bytes
+// stay as they are for the paths.
+std::string_view TForm1::VST_loginGetText(std::size_t index) const {
+  return index < rows_.size() ? std::string_view(rows_[index].name) : std::string_view();
 }
 
-void TForm1::VST_loginGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                              GtkTreeIter* iter, gpointer self) noexcept {
-  const TLogin* row = static_cast<TForm1*>(self)->RowAt(model, iter);
-  if (row == nullptr) {
-    g_object_set(cell, "text", "", nullptr);
-    return;
-  }
-  // A folder name need not be UTF-8; show it readable, keep the bytes for paths.
-  ui::SetCellText(cell, row->name);
-}
-
-void TForm1::VST_loginGetImageIndex(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                                    GtkTreeIter* iter, gpointer self) noexcept {
-  auto* form = static_cast<TForm1*>(self);
-  const TLogin* row = form->RowAt(model, iter);
-  GdkPixbuf* picture = nullptr;
-  if (row != nullptr && row->image_index >= 0 &&
-      static_cast<std::size_t>(row->image_index) < form->ImageList1_login.size()) {
-    picture = form->ImageList1_login[static_cast<std::size_t>(row->image_index)].get();
-  }
-  g_object_set(cell, "pixbuf", picture, nullptr);
+GdkPixbuf* TForm1::VST_loginGetImageIndex(std::size_t index) const {
+  if (index >= rows_.size()) return nullptr;
+  const auto picture = static_cast<std::size_t>(rows_[index].image_index);
+  return picture < ImageList1_login.size() ? ImageList1_login[picture].get() : nullptr;
 }
 
 void TForm1::FormCreate() {
@@ -233,9 +199,7 @@ void TForm1::LoadUserList() {
   UserScan scan = ScanUsers(AppPaths());
   gtk_list_store_clear(store_);
   rows_ = std::move(scan.rows);
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    gtk_list_store_insert_with_values(store_, nullptr, -1, 0, static_cast<gint>(i), -1);
-  }
+  ui::SetListRows(store_, rows_.size());
   gtk_window_set_title(gtk_window(), std::to_string(scan.count).c_str());
 }
 
@@ -256,12 +220,8 @@ void TForm1::Close() {
 }
 
 std::optional<TLogin> TForm1::GetSelectedUser() {
-  GtkTreeModel* model = nullptr;
-  GtkTreeIter iter;
-  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(VST_login));
-  if (gtk_tree_selection_get_selected(selection, &model, &iter)) {
-    if (const TLogin* row = RowAt(model, &iter)) return *row;
-  }
+  const std::optional<std::size_t> row = ui::SelectedListRow(VST_login);
+  if (row && *row < rows_.size()) return rows_[*row];
   ui::ShowInformation(gtk_window(),
                       "Porfavor seleccione un usuario...\rPuede crear un nuevo usuario en el "
                       "botón de arriba.");
@@ -314,13 +274,7 @@ bool TForm1::ed_passwordKeyPress(const GdkEventKey& key) {
 
 bool TForm1::VST_loginButtonPress(const GdkEventButton& button) {
   if (button.button != 3 || button.type != GDK_BUTTON_PRESS) return false;
-  GtkTreePath* path = nullptr;
-  if (gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(VST_login), static_cast<gint>(button.x),
-                                    static_cast<gint>(button.y), &path, nullptr, nullptr,
-                                    nullptr)) {
-    gtk_tree_view_set_cursor(GTK_TREE_VIEW(VST_login), path, nullptr, FALSE);
-    gtk_tree_path_free(path);
-  }
+  ui::SelectRowUnderPointer(VST_login, button);
   return true;
 }
 

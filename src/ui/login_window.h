@@ -3,8 +3,10 @@
 // window; closing it ends the program.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "accounts/account_store.h"
@@ -57,11 +59,9 @@ class TForm1 : public TForm {
   void BuildButtons(GtkWidget* fixed);
   void ConnectHandlers();
   void SelectFirstRow();
-  static void VST_loginGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                               GtkTreeIter* iter, gpointer self) noexcept;
-  static void VST_loginGetImageIndex(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                                     GtkTreeIter* iter, gpointer self) noexcept;
-  const TLogin* RowAt(GtkTreeModel* model, GtkTreeIter* iter) const noexcept;
+  // What row `index` of the list shows.
+  std::string_view VST_loginGetText(std::size_t index) const;
+  GdkPixbuf* VST_loginGetImageIndex(std::size_t index) const;
 
   std::vector<TLogin> rows_;
   GtkListStore* store_ = nullptr;  // one int column: the index into rows_

@@ -7,6 +7,7 @@
 #include "ui/details_window.h"
 #include "ui/dialogs.h"
 #include "ui/entry_list_model.h"
+#include "ui/lists.h"
 #include "ui/main_window.h"
 #include "vault/web_services.h"
 
@@ -78,27 +79,18 @@ bool TForm2::VSTButtonPress(const GdkEventButton& button) {
   }
   if (button.type != GDK_BUTTON_PRESS) return false;
   if (button.window != gtk_tree_view_get_bin_window(GTK_TREE_VIEW(VST))) return false;  // header
-  GtkTreePath* path = nullptr;
-  const bool on_row =
-      gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(VST), static_cast<gint>(button.x),
-                                    static_cast<gint>(button.y), &path, nullptr, nullptr, nullptr);
+  const bool on_row = gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(VST), static_cast<gint>(button.x),
+                                                    static_cast<gint>(button.y), nullptr, nullptr,
+                                                    nullptr, nullptr);
   // A click in the list, plain, with Ctrl or with Shift, acts on the rows
   // shown: a row that the filter hid stays selected only until then, so no
   // command reaches a row that the user no longer sees. The view's own
   // handling of the left button follows.
   if (on_row || button.button == 3) entries_.DeselectHidden();
-  if (button.button != 3) {
-    if (path != nullptr) gtk_tree_path_free(path);
-    return false;
-  }
+  if (button.button != 3) return false;
   // A right click selects the row under it first (a selected row keeps the
   // selection it is part of); on no row it clears the selection.
-  if (on_row) {
-    if (!gtk_tree_selection_path_is_selected(selection_, path)) {
-      gtk_tree_view_set_cursor(GTK_TREE_VIEW(VST), path, nullptr, FALSE);
-    }
-    gtk_tree_path_free(path);
-  } else {
+  if (!ui::SelectRowUnderPointer(VST, button, /*keep_selection=*/true)) {
     gtk_tree_selection_unselect_all(selection_);
   }
   ShowListMenu(button.button, button.time);

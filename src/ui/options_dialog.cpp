@@ -8,6 +8,7 @@
 #include "ui/dialog_pictures.h"
 #include "ui/edit_entry_dialog.h"
 #include "ui/email_file_ui.h"
+#include "ui/lists.h"
 #include "ui/widgets.h"
 
 namespace pivra {
@@ -67,22 +68,14 @@ void TForm7::BuildEmailPage() {
   GtkWidget* tab = gtk_label_new("Email");
   gtk_notebook_append_page(GTK_NOTEBOOK(PageControl1), TabSheet1, tab);
 
-  store_ = gtk_list_store_new(1, G_TYPE_INT);
-  ListBox1 = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store_));
-  g_object_unref(store_);  // the view holds it now
-  gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(ListBox1), FALSE);
-  gtk_tree_view_set_enable_search(GTK_TREE_VIEW(ListBox1), FALSE);
-  gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(ListBox1)),
-                              GTK_SELECTION_MULTIPLE);
-  ui::SetFontPixels(ListBox1, 16);
-  ui::SetAccessibleName(ListBox1, "Emails");
-  GtkCellRenderer* text = gtk_cell_renderer_text_new();
-  GtkTreeViewColumn* column = gtk_tree_view_column_new();
-  gtk_tree_view_column_pack_start(column, text, TRUE);
-  gtk_tree_view_column_set_cell_data_func(column, text, &TForm7::ListBox1GetText, this, nullptr);
-  gtk_tree_view_append_column(GTK_TREE_VIEW(ListBox1), column);
-
-  ListBox1_scroll = ui::NewScrolledFrame(ListBox1);
+  ui::ListDesign design;
+  design.accessible_name = "Emails";
+  design.selection = GTK_SELECTION_MULTIPLE;
+  const ui::SingleColumnList list =
+      ui::NewSingleColumnList(design, [this](std::size_t index) { return ListBox1GetText(index); });
+  ListBox1 = list.view;
+  ListBox1_scroll = list.scroll;
+  store_ = list.store;
   ui::PlaceAt(TabSheet1, ListBox1_scroll, 8, 8, 352, 192);
 
   BitBtn1 = NewTextButton("add");
@@ -114,24 +107,14 @@ void TForm7::ConnectHandlers() {
   OnDeleteEvent<&TForm7::BitBtn3Click>(window_, this);
 }
 
-void TForm7::ListBox1GetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                             GtkTreeIter* iter, gpointer self) noexcept {
-  const auto& rows = static_cast<TForm7*>(self)->rows_;
-  gint index = -1;
-  gtk_tree_model_get(model, iter, 0, &index, -1);
-  if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) {
-    g_object_set(cell, "text", "", nullptr);
-    return;
-  }
-  // An address read from the file need not be UTF-8; show it readable, keep its bytes.
-  ui::SetCellText(cell, rows[static_cast<std::size_t>(index)]);
+// An address read from the file need not be UTF-8: the list shows it
+// readable, the bytes stay as they are.
+std::string_view TForm7::ListBox1GetText(std::size_t index) const {
+  return index < rows_.size() ? std::string_view(rows_[index]) : std::string_view();
 }
 
 void TForm7::ShowRows() {
-  gtk_list_store_clear(store_);
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    gtk_list_store_insert_with_values(store_, nullptr, -1, 0, static_cast<gint>(i), -1);
-  }
+  ui::SetListRows(store_, rows_.size());
 }
 
 bool TForm7::HasCurrentRow() const {
@@ -148,8 +131,7 @@ void TForm7::BitBtn1Click() {
       ui::InputBox(gtk_window(), "Pivra 1.3", "Agregar nuevo email: ");
   if (!typed || typed->empty()) return;
   rows_.push_back(std::move(*typed));
-  gtk_list_store_insert_with_values(store_, nullptr, -1, 0, static_cast<gint>(rows_.size() - 1),
-                                    -1);
+  ui::AppendListRow(store_, rows_.size() - 1);
 }
 
 void TForm7::BitBtn2Click() {

@@ -1,7 +1,9 @@
 // The options dialog (Form7): the list of the user's own e-mail addresses.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/form.h"
@@ -53,8 +55,7 @@ class TForm7 : public TModalForm {
   bool HasCurrentRow() const;
   void ShowSavedPicture();
   static gboolean HideSavedPicture(gpointer self) noexcept;
-  static void ListBox1GetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                              GtkTreeIter* iter, gpointer self) noexcept;
+  std::string_view ListBox1GetText(std::size_t index) const;
 
   std::vector<std::string> rows_;
   GtkListStore* store_ = nullptr;  // one int column: the index into rows_
