@@ -29,14 +29,11 @@ TForm2::~TForm2() {
   DisconnectHandlersBelow(window_, this);
   DisconnectHandlersBelow(PopupMenu1, this);
   DisconnectHandlersBelow(PopupMenu2, this);
-  g_signal_handlers_disconnect_matched(selection_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                       this);
   gtk_widget_destroy(PopupMenu1);
   gtk_widget_destroy(PopupMenu2);
   g_object_unref(PopupMenu1);
   g_object_unref(PopupMenu2);
-  gtk_tree_view_set_model(GTK_TREE_VIEW(VST), nullptr);
-  g_object_unref(model_);
+  list_.reset();  // lets go of its model while the view is still there
 }
 
 void TForm2::FormCreate() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/entry_list_view.h"
 #include "ui/form.h"
 #include "ui/vault_prompts.h"
 #include "ui/widgets.h"
@@ -27,7 +28,7 @@ class TForm2 : public TForm {
   TForm2();
   ~TForm2() override;
 
-  static constexpr int kColumnCount = 9;
+  static constexpr int kColumnCount = ui::EntryListView::kColumnCount;
   static constexpr int kPasswordsColumn = 4;
   static constexpr int kCreatedColumn = 5;
 
@@ -83,7 +84,8 @@ class TForm2 : public TForm {
   EntryList& entries() { return entries_; }
   const std::optional<std::size_t>& last_focused_row() const { return last_focused_row_; }
   std::string CommentsText() const;
-  GtkTreeModel* list_model() const { return model_; }
+  ui::EntryListView& list_view() { return *list_; }
+  GtkTreeModel* list_model() const { return list_->model(); }
   // A new details window kept by this one (Form4 then refers to it), filled
   // from `entry`. The caller hides this window and shows the details.
   TForm4& FillDetailsWindow(const TData& entry);
@@ -159,21 +161,13 @@ class TForm2 : public TForm {
   void BuildCountAndSpeedButtons(GtkWidget* fixed);
   void ConnectHandlers();
   bool MoveFocusByTab(const GdkEventKey& key);
-  // The list (main_window_list.cpp).
+  // The list, the filter and the comments (main_window_filter.cpp).
   void BuildList();
-  void AddColumn(int index, const char* caption, int width);
   void ConnectListHandlers();
   void RebuildListView(std::optional<std::size_t> cursor);
-  void ApplySelectionToView();
-  void SyncSelectionFromView();
-  std::optional<std::size_t> CursorEntry() const;
+  void ShowFilteredRows();
   void SetCommentsText(const std::string& text);
   void SetColumnShown(int column, bool shown);
-  void BlockListSignals(bool block);
-  static void VSTGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                         GtkTreeIter* iter, gpointer column) noexcept;
-  static void VSTGetImageIndex(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                               GtkTreeIter* iter, gpointer self) noexcept;
   // Menus (main_window_menus.cpp).
   void BuildMenus();
   void ShowListMenu(guint button, guint32 time);
@@ -192,8 +186,7 @@ class TForm2 : public TForm {
   void OpenDetails(std::size_t row, bool modal);
 
   EntryList entries_;
-  GtkTreeModel* model_ = nullptr;
-  GtkTreeSelection* selection_ = nullptr;
+  std::unique_ptr<ui::EntryListView> list_;  // after entries_, which it reads
   std::optional<VaultStore> store_;
   ui::WindowVaultPrompts prompts_;
   std::optional<std::size_t> last_focused_row_;
@@ -205,9 +198,6 @@ class TForm2 : public TForm {
   guint activation_idle_ = 0;
   bool activating_ = false;
   bool ignore_return_activation_ = false;
-  int cell_height_ = 30;
-  gulong selection_changed_id_ = 0;
-  gulong cursor_changed_id_ = 0;
   gulong reveal_clicked_id_ = 0;
 
   ui::PixbufPtr add_picture_;

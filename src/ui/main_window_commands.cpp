@@ -6,33 +6,19 @@
 #include "ui/browser_opener.h"
 #include "ui/details_window.h"
 #include "ui/dialogs.h"
-#include "ui/entry_list_model.h"
 #include "ui/lists.h"
 #include "ui/main_window.h"
 #include "vault/web_services.h"
 
 namespace pivra {
 
-namespace {
-
-// Where row `row` will be after the selected rows are deleted, or nothing
-// when it is one of them.
-std::optional<std::size_t> IndexAfterDelete(const EntryList& list, std::optional<std::size_t> row) {
-  if (!row || *row >= list.size() || list.row(*row).selected) return std::nullopt;
-  std::size_t deleted_before = 0;
-  for (std::size_t i = 0; i < *row; ++i) deleted_before += list.row(i).selected ? 1 : 0;
-  return *row - deleted_before;
-}
-
-}  // namespace
-
 void TForm2::DeleteSelectedEntries() {
   if (!GetSelectedEntry()) return;
   if (!ui::Confirm(gtk_window(), "Are you sure you want to delete this items ?")) return;
   comments_follow_focus = false;
   // Indexes after the deleted rows move up; a deleted row is focused no more.
-  last_focused_row_ = IndexAfterDelete(entries_, last_focused_row_);
-  const std::optional<std::size_t> cursor = IndexAfterDelete(entries_, CursorEntry());
+  last_focused_row_ = entries_.IndexAfterDelete(last_focused_row_);
+  const std::optional<std::size_t> cursor = entries_.IndexAfterDelete(list_->CursorEntry());
   entries_.DeleteSelected();
   RebuildListView(cursor);
   SetCommentsText("");
@@ -56,17 +42,13 @@ void TForm2::SpeedButton9Click() {
 
 void TForm2::MenuItem11Click() {
   entries_.SelectAllVisible();
-  BlockListSignals(true);
-  gtk_tree_selection_select_all(selection_);
-  BlockListSignals(false);
+  list_->ShowSelectionOfList();
   VSTChange();
 }
 
 void TForm2::MenuItem12Click() {
   entries_.SelectNone();
-  BlockListSignals(true);
-  gtk_tree_selection_unselect_all(selection_);
-  BlockListSignals(false);
+  list_->ShowSelectionOfList();
   VSTChange();
 }
 
@@ -91,7 +73,7 @@ bool TForm2::VSTButtonPress(const GdkEventButton& button) {
   // A right click selects the row under it first (a selected row keeps the
   // selection it is part of); on no row it clears the selection.
   if (!ui::SelectRowUnderPointer(VST, button, /*keep_selection=*/true)) {
-    gtk_tree_selection_unselect_all(selection_);
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(VST)));
   }
   ShowListMenu(button.button, button.time);
   return true;

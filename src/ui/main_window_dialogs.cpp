@@ -2,7 +2,6 @@
 #include "ui/about_window.h"
 #include "ui/add_entry_dialog.h"
 #include "ui/edit_entry_dialog.h"
-#include "ui/entry_list_model.h"
 #include "ui/main_window.h"
 #include "ui/options_dialog.h"
 
@@ -14,14 +13,8 @@ void TForm2::AddEntry() {
   std::optional<TData> entry = OpenAddEntryDialog(*this);
   if (!entry) return;
   entries_.Append(std::move(*entry));
-  ui::AppendEntryListModelRow(model_);
+  list_->RowAppended();
   RefreshCount();
-  // The user sees the new row; the selection and the cursor stay where they were.
-  if (const std::optional<std::size_t> shown = ui::VisiblePositionOf(model_, entries_.size() - 1)) {
-    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(*shown), -1);
-    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(VST), path, nullptr, FALSE, 0.0f, 0.0f);
-    gtk_tree_path_free(path);
-  }
 }
 
 // Editing does not run the filter again; the row is redrawn in place.
@@ -31,7 +24,7 @@ void TForm2::EditSelectedEntry() {
   if (std::optional<TData> edited = RunEditEntryDialog(*this, entries_.entry(*row))) {
     SetCommentsText(edited->comentarios);
     entries_.SetEntry(*row, std::move(*edited));
-    ui::EntryListModelRowChanged(model_, *row);
+    list_->RowChanged(*row);
   }
   gtk_widget_grab_focus(VST);
 }

@@ -244,6 +244,13 @@ void EntryList::SelectNone() {
   for (Row& row : rows_) row.selected = false;
 }
 
+std::optional<std::size_t> EntryList::IndexAfterDelete(std::optional<std::size_t> row) const {
+  if (!row || *row >= size() || rows_[*row].selected) return std::nullopt;
+  std::size_t deleted_before = 0;
+  for (std::size_t i = 0; i < *row; ++i) deleted_before += rows_[i].selected ? 1 : 0;
+  return *row - deleted_before;
+}
+
 std::size_t EntryList::DeleteSelected() {
   // One pass slides the kept rows and their search text down, so deleting is
   // linear in the size of the list however many rows go.

@@ -85,6 +85,10 @@ class EntryList {
   void DeselectHidden();
   // Removes every selected row, hidden ones included; returns how many went.
   std::size_t DeleteSelected();
+  // Where row `row` will be once DeleteSelected has run: moved up past the
+  // selected rows before it, or nothing when it is selected itself (or is no
+  // row). The main list keeps its cursor and focused row there after a delete.
+  std::optional<std::size_t> IndexAfterDelete(std::optional<std::size_t> row) const;
 
  private:
   void GrowRowsIfFull();

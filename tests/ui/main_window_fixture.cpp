@@ -8,7 +8,6 @@
 #include "common/file_io.h"
 #include "ui/app_state.h"
 #include "ui/browser_opener.h"
-#include "ui/entry_list_model.h"
 #include "ui/login_window.h"
 #include "ui/startup.h"
 #include "vault/vault_cipher.h"
@@ -91,7 +90,7 @@ std::vector<std::string> MainWindowTest::ShownServices() {
   GtkTreeIter iter;
   for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok;
        ok = gtk_tree_model_iter_next(model, &iter)) {
-    services.push_back(main_->entries().entry(*ui::EntryAt(model, &iter)).servicio);
+    services.push_back(main_->entries().entry(*main_->list_view().EntryAt(&iter)).servicio);
   }
   return services;
 }
@@ -109,7 +108,7 @@ void MainWindowTest::SelectRows(const std::vector<int>& rows) {
   GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(main_->VST));
   gtk_tree_selection_unselect_all(selection);
   for (int row : rows) {
-    const auto position = ui::VisiblePositionOf(main_->list_model(), static_cast<std::size_t>(row));
+    const auto position = main_->list_view().VisiblePositionOf(static_cast<std::size_t>(row));
     ASSERT_TRUE(position.has_value()) << "row " << row << " is hidden";
     GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(*position), -1);
     gtk_tree_selection_select_path(selection, path);

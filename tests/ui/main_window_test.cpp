@@ -8,7 +8,6 @@
 #include "main_window_fixture.h"
 #include "ui/app_state.h"
 #include "ui/application.h"
-#include "ui/entry_list_model.h"
 #include "ui/service_icons.h"
 #include "vault/vault_store.h"
 
@@ -322,7 +321,7 @@ TEST_F(MainWindowTest, ServiceIconsAre24PixelsWithAlphaAndAStrayIndexDrawsNone) 
   stray.servicio = "sitio \xff";
   stray.imagen = 99;
   w.entries().Append(stray);
-  ui::AppendEntryListModelRow(w.list_model());
+  w.list_view().RowAppended();
   gtk_widget_queue_draw(w.VST);
   DrainEvents(50);
   EXPECT_EQ(ShownServices().back(), "sitio \xff");

@@ -312,6 +312,38 @@ TEST(EntryListDelete, RemovesSelectedRowsHiddenOnesIncludedAndKeepsOrder) {
   EXPECT_EQ(list.DeleteSelected(), 0u);
 }
 
+TEST(EntryListDelete, IndexAfterDeleteIsWhereTheRowLands) {
+  EntryList list;
+  for (int i = 0; i < 7; ++i) list.Append(Entry("s" + std::to_string(i), "", "", "", "", ""));
+  for (std::size_t i : {1u, 3u, 4u}) list.SetSelected(i, true);
+  list.ApplyFilter(FilterField::kServicio, "s4");  // a hidden selected row still goes
+  struct Case {
+    std::optional<std::size_t> row;
+    std::optional<std::size_t> after;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {1, std::nullopt},
+      {2, 1},
+      {3, std::nullopt},
+      {4, std::nullopt},
+      {5, 2},
+      {6, 3},
+      {7, std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(list.IndexAfterDelete(c.row), c.after) << c.row.value_or(99);
+  }
+  // The rows named "s0", "s2", "s5", "s6" are where the cases said they would be.
+  list.DeleteSelected();
+  for (const Case& c : cases) {
+    if (c.after) {
+      EXPECT_EQ(list.entry(*c.after).servicio, "s" + std::to_string(*c.row));
+    }
+  }
+}
+
 TEST(EntryListDelete, HalfOfAHundredThousandRowsGoInOnePass) {
   EntryList list;
   constexpr std::size_t kRows = 100000;

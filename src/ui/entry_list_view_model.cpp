@@ -1,4 +1,5 @@
-#include "ui/entry_list_model.h"
+// The GtkTreeModel of the main list: the visible rows of an EntryList.
+#include "ui/entry_list_view.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -52,7 +53,7 @@ void SetIter(const ModelState& state, GtkTreeIter* iter, std::size_t position) {
   iter->user_data3 = nullptr;
 }
 
-std::optional<std::size_t> PositionOf(const ModelState& state, const GtkTreeIter* iter) {
+std::optional<std::size_t> IterPosition(const ModelState& state, const GtkTreeIter* iter) {
   if (iter == nullptr || iter->stamp != state.stamp) return std::nullopt;
   const std::size_t position = GPOINTER_TO_SIZE(iter->user_data);
   if (position >= state.visible.size()) return std::nullopt;
@@ -81,7 +82,7 @@ gboolean GetIter(GtkTreeModel* model, GtkTreeIter* iter, GtkTreePath* path) {
 }
 
 GtkTreePath* GetPath(GtkTreeModel* model, GtkTreeIter* iter) {
-  const std::optional<std::size_t> position = PositionOf(State(model), iter);
+  const std::optional<std::size_t> position = IterPosition(State(model), iter);
   if (!position) return nullptr;
   return gtk_tree_path_new_from_indices(static_cast<gint>(*position), -1);
 }
@@ -89,14 +90,14 @@ GtkTreePath* GetPath(GtkTreeModel* model, GtkTreeIter* iter) {
 void GetValue(GtkTreeModel* model, GtkTreeIter* iter, gint, GValue* value) {
   const ModelState& state = State(model);
   g_value_init(value, G_TYPE_UINT);
-  if (const std::optional<std::size_t> position = PositionOf(state, iter)) {
+  if (const std::optional<std::size_t> position = IterPosition(state, iter)) {
     g_value_set_uint(value, state.visible[*position]);
   }
 }
 
 gboolean IterNext(GtkTreeModel* model, GtkTreeIter* iter) {
   const ModelState& state = State(model);
-  const std::optional<std::size_t> position = PositionOf(state, iter);
+  const std::optional<std::size_t> position = IterPosition(state, iter);
   if (!position || *position + 1 >= state.visible.size()) return FALSE;
   SetIter(state, iter, *position + 1);
   return TRUE;
@@ -144,14 +145,14 @@ void ModelInterfaceInit(GtkTreeModelIface* iface) {
 
 }  // namespace
 
-GtkTreeModel* NewEntryListModel(const EntryList& list) {
+GtkTreeModel* EntryListView::Model::New(const EntryList& list) {
   auto* model = static_cast<EntryListModel*>(g_object_new(entry_list_model_get_type(), nullptr));
   model->state->list = &list;
-  RebuildEntryListModel(GTK_TREE_MODEL(model));
+  Rebuild(GTK_TREE_MODEL(model));
   return GTK_TREE_MODEL(model);
 }
 
-void RebuildEntryListModel(GtkTreeModel* model) {
+void EntryListView::Model::Rebuild(GtkTreeModel* model) {
   ModelState& state = State(model);
   ++state.stamp;  // iterators from before are void
   state.visible.clear();
@@ -162,7 +163,7 @@ void RebuildEntryListModel(GtkTreeModel* model) {
   }
 }
 
-bool ShowsListAsIs(GtkTreeModel* model) {
+bool EntryListView::Model::ShowsListAsIs(GtkTreeModel* model) {
   const ModelState& state = State(model);
   const EntryList& list = *state.list;
   std::size_t position = 0;
@@ -174,7 +175,7 @@ bool ShowsListAsIs(GtkTreeModel* model) {
   return position == state.visible.size();
 }
 
-void AppendEntryListModelRow(GtkTreeModel* model) {
+void EntryListView::Model::RowAppended(GtkTreeModel* model) {
   ModelState& state = State(model);
   state.visible.push_back(static_cast<std::uint32_t>(state.list->size() - 1));
   GtkTreeIter iter;
@@ -184,8 +185,8 @@ void AppendEntryListModelRow(GtkTreeModel* model) {
   gtk_tree_path_free(path);
 }
 
-void EntryListModelRowChanged(GtkTreeModel* model, std::size_t entry) {
-  const std::optional<std::size_t> position = VisiblePositionOf(model, entry);
+void EntryListView::Model::RowChanged(GtkTreeModel* model, std::size_t entry) {
+  const std::optional<std::size_t> position = PositionOf(model, entry);
   if (!position) return;
   GtkTreeIter iter;
   SetIter(State(model), &iter, *position);
@@ -194,34 +195,36 @@ void EntryListModelRowChanged(GtkTreeModel* model, std::size_t entry) {
   gtk_tree_path_free(path);
 }
 
-std::size_t VisibleRowCount(GtkTreeModel* model) {
+std::size_t EntryListView::Model::VisibleCount(GtkTreeModel* model) {
   return State(model).visible.size();
 }
 
 // While the list is being replaced (a load that reports its error in a box
 // with its own event loop) the view may still draw from the old index: rows
 // past the list's end are then nothing.
-std::optional<std::size_t> EntryAt(GtkTreeModel* model, GtkTreeIter* iter) {
+std::optional<std::size_t> EntryListView::Model::EntryAt(GtkTreeModel* model, GtkTreeIter* iter) {
   const ModelState& state = State(model);
-  const std::optional<std::size_t> position = PositionOf(state, iter);
+  const std::optional<std::size_t> position = IterPosition(state, iter);
   if (!position || state.visible[*position] >= state.list->size()) return std::nullopt;
   return state.visible[*position];
 }
 
-std::optional<std::size_t> EntryAtPath(GtkTreeModel* model, GtkTreePath* path) {
+std::optional<std::size_t> EntryListView::Model::EntryAtPath(GtkTreeModel* model,
+                                                             GtkTreePath* path) {
   GtkTreeIter iter;
   if (path == nullptr || !GetIter(model, &iter, path)) return std::nullopt;
   return EntryAt(model, &iter);
 }
 
-std::optional<std::size_t> VisiblePositionOf(GtkTreeModel* model, std::size_t entry) {
+std::optional<std::size_t> EntryListView::Model::PositionOf(GtkTreeModel* model,
+                                                            std::size_t entry) {
   const std::vector<std::uint32_t>& visible = State(model).visible;
   const auto found = std::lower_bound(visible.begin(), visible.end(), entry);
   if (found == visible.end() || *found != entry) return std::nullopt;
   return static_cast<std::size_t>(found - visible.begin());
 }
 
-std::size_t EntryAtPosition(GtkTreeModel* model, std::size_t position) {
+std::size_t EntryListView::Model::EntryAtPosition(GtkTreeModel* model, std::size_t position) {
   return State(model).visible.at(position);
 }
 
