@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "accounts/email_list.h"
 #include "ui/app_state.h"
 #include "ui/dialog_pictures.h"
 #include "ui/email_file_ui.h"
@@ -63,11 +62,6 @@ std::optional<TData> OpenAddEntryDialog(TForm& owner) {
   ui::ClearEntry(form->Edit_pass);
   ui::ClearEntry(form->Edit_respuesta);
   return added;
-}
-
-void ReloadAddEntryEmailChoices() {
-  if (Form5 == nullptr) return;
-  Form5->SetEmailChoices(LoadEmailList(emails_file));
 }
 
 TForm5::TForm5() : eye_(ui::EyePicture()), cross_(ui::ClosePicture()) {
@@ -296,8 +290,13 @@ void TForm5::button_pass_addClick() {
   ui::ApplyPasswordToggle(button_pass_add, Edit_pass);
 }
 
+// The choices follow a list stored in the options dialog; the text typed in
+// the field stays.
 void TForm5::BitBtn1Click() {
-  OpenOptionsDialog(*this);
+  if (!OpenOptionsDialog(*this)) return;
+  if (std::optional<std::vector<std::string>> emails = ui::LoadEmailsOrReport(gtk_window())) {
+    SetEmailChoices(*emails);
+  }
 }
 
 bool TForm5::VST_webMouseDown(const GdkEventButton& button) {

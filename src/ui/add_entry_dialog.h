@@ -23,10 +23,6 @@ class TForm5;
 // count.
 std::optional<TData> OpenAddEntryDialog(TForm& owner);
 
-// Reloads the e-mail choices of the current add-entry dialog, if there is one
-// (the options dialog's GUARDAR).
-void ReloadAddEntryEmailChoices();
-
 class TForm5 : public TModalForm {
  public:
   TForm5();  // runs FormCreate

@@ -8,7 +8,6 @@
 #include "ui/app_state.h"
 #include "ui/application.h"
 #include "ui/main_pictures.h"
-#include "ui/main_window.h"
 #include "ui/secret_clipboard.h"
 #include "ui/signal_glue.h"
 #include "ui/widgets.h"
@@ -249,7 +248,7 @@ void TForm4::FormClose() {
   // A closed details window is never shown again: it keeps no credentials.
   for (GtkWidget* box : {Edit1, Edit2, Edit3}) ui::ClearEntry(box);
   gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(Memo1)), "", 0);
-  if (Form2 != nullptr) Form2->ShowAgain();
+  if (on_closed_) on_closed_();
 }
 
 // Escape closes the window as its close button does.

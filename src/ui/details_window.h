@@ -3,7 +3,9 @@
 // while it is open; closing it brings the main window back.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "ui/form.h"
 #include "ui/widgets.h"
@@ -55,6 +57,8 @@ class TForm4 : public TForm {
 
   // Fills the boxes, Memo1 and the title line (FillDetailsWindow's steps 2-4).
   void Fill(const TData& entry);
+  // What closing the window does last (the main window shows itself again).
+  void OnClosed(std::function<void()> closed) { on_closed_ = std::move(closed); }
 
  private:
   void BuildWindow();
@@ -70,6 +74,7 @@ class TForm4 : public TForm {
   int height_ = kCollapsedHeight;
   bool closed_ = false;
   gulong eye_clicked_id_ = 0;
+  std::function<void()> on_closed_;
   ui::PixbufPtr eye_picture_;
 };
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "accounts/email_list.h"
 #include "ui/app_state.h"
 #include "ui/dialog_pictures.h"
 #include "ui/email_file_ui.h"
@@ -59,11 +58,6 @@ std::optional<TData> RunEditEntryDialog(TForm& owner, const TData& entry) {
   form->Fill(entry, *emails);
   if (form->ShowModal(owner) != ModalResult::kOk) return std::nullopt;
   return form->EditedEntry(entry);
-}
-
-void ReloadEditEntryEmailChoices() {
-  if (Form6 == nullptr) return;
-  Form6->SetEmailChoices(LoadEmailList(emails_file));
 }
 
 TForm6::TForm6() : eye_(ui::EyePicture()) {
@@ -215,8 +209,13 @@ void TForm6::button_pass_editarClick() {
   ui::ApplyPasswordToggle(button_pass_editar, Edit_PASS_EDITAR);
 }
 
+// The choices follow a list stored in the options dialog; the text typed in
+// the field stays.
 void TForm6::BitBtn1Click() {
-  OpenOptionsDialog(*this);
+  if (!OpenOptionsDialog(*this)) return;
+  if (std::optional<std::vector<std::string>> emails = ui::LoadEmailsOrReport(gtk_window())) {
+    SetEmailChoices(*emails);
+  }
 }
 
 }  // namespace pivra

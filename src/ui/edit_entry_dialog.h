@@ -22,9 +22,6 @@ class TForm6;
 // or nullopt after Cancel or a close by the frame.
 std::optional<TData> RunEditEntryDialog(TForm& owner, const TData& entry);
 
-// Reloads the e-mail choices of the edit dialog open at this moment, if any.
-void ReloadEditEntryEmailChoices();
-
 class TForm6 : public TModalForm {
  public:
   TForm6();

@@ -82,6 +82,7 @@ bool TForm2::VSTButtonPress(const GdkEventButton& button) {
 TForm4& TForm2::FillDetailsWindow(const TData& entry) {
   TForm4& details = *Keep("Form4", std::make_unique<TForm4>());
   Form4 = &details;
+  details.OnClosed([this] { ShowAgain(); });
   details.Fill(entry);
   return details;
 }

@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "accounts/email_list.h"
-#include "ui/add_entry_dialog.h"
 #include "ui/app_state.h"
 #include "ui/dialog_pictures.h"
-#include "ui/edit_entry_dialog.h"
 #include "ui/email_file_ui.h"
 #include "ui/lists.h"
 #include "ui/widgets.h"
@@ -24,11 +22,13 @@ GtkWidget* NewTextButton(const char* text) {
 
 }  // namespace
 
-void OpenOptionsDialog(TForm& owner) {
+bool OpenOptionsDialog(TForm& owner) {
   std::optional<std::vector<std::string>> emails = ui::LoadEmailsOrReport(owner.gtk_window());
-  if (!emails) return;
-  Form7 = owner.Keep("Form7", std::make_unique<TForm7>(std::move(*emails)));
-  Form7->ShowModal(owner);
+  if (!emails) return false;
+  TForm7* form = owner.Keep("Form7", std::make_unique<TForm7>(std::move(*emails)));
+  Form7 = form;
+  form->ShowModal(owner);
+  return form->saved();
 }
 
 TForm7::TForm7(std::vector<std::string> emails)
@@ -166,13 +166,7 @@ void TForm7::BitBtn4Click() {
     ui::ReportEmailsWriteError(gtk_window(), error);
     return;
   }
-  try {
-    ReloadAddEntryEmailChoices();
-    ReloadEditEntryEmailChoices();
-  } catch (const fileio::FileError& error) {
-    ui::ReportEmailsReadError(gtk_window(), error);
-    return;
-  }
+  saved_ = true;
   ShowSavedPicture();
 }
 

@@ -14,10 +14,11 @@ namespace pivra {
 
 class TForm7;
 
-// Creates a fresh options dialog owned by `owner` (the main window, the
+// Creates a fresh options dialog kept by `owner` (the main window, the
 // add-entry or the edit-entry dialog), loads its list from emails_file and
-// shows it modally; Form7 then refers to it.
-void OpenOptionsDialog(TForm& owner);
+// shows it modally; Form7 then refers to it. True when GUARDAR stored the
+// list meanwhile: the opener then reads the file again for its own choices.
+bool OpenOptionsDialog(TForm& owner);
 
 class TForm7 : public TModalForm {
  public:
@@ -38,6 +39,8 @@ class TForm7 : public TModalForm {
 
   // The rows of ListBox1, exactly as they will be written.
   const std::vector<std::string>& rows() const { return rows_; }
+  // True once GUARDAR has stored the list.
+  bool saved() const { return saved_; }
 
   // Handlers.
   void BitBtn1Click();
@@ -60,6 +63,7 @@ class TForm7 : public TModalForm {
   std::vector<std::string> rows_;
   GtkListStore* store_ = nullptr;  // one int column: the index into rows_
   guint hide_picture_timer_ = 0;
+  bool saved_ = false;
   ui::PixbufPtr floppy_;
 };
 

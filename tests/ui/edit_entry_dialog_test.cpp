@@ -184,9 +184,9 @@ TEST_F(EditEntryDialogTest, GuardarFromItsOptionsDialogReloadsItsChoices) {
   EXPECT_EQ(options_parent, edit_window);
   EXPECT_EQ(choices, (Rows{"ejemplo_1@gmail.com", "ejemplo_2@hotmail.com", "ejemplo_3@yahoo.com"}));
   EXPECT_EQ(text, "ana@x.com");
-  // With no edit dialog open, saving changes no dialog and reports nothing.
+  // The edit dialog is gone, and saving the list reported nothing.
   EXPECT_EQ(Form6, nullptr);
-  EXPECT_NO_THROW(ReloadEditEntryEmailChoices());
+  EXPECT_TRUE(responder_.boxes.empty());
 }
 
 TEST_F(EditEntryDialogTest, AnUnreadableEmailFileIsReportedAndNothingChanges) {
