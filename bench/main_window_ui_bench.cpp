@@ -101,10 +101,9 @@ int main(int argc, char** argv) {
   pivra::SetExecutableFolder(folder);
   pivra::CreateWindows();
   pivra::Form1->Hide();
-  auto window = std::make_unique<TForm2>();
+  auto window = std::make_unique<TForm2>(pivra::VaultStore(pivra::AppPaths(), "ana", kPassword),
+                                         pivra::UserLock());
   pivra::Form2 = window.get();
-  pivra::login_user = "ana";
-  pivra::master_password.assign(kPassword);
   g_signal_connect(window->VST, "expose-event", G_CALLBACK(CountPaint), nullptr);
   // The pointer away from the window: with no window manager a window under
   // the pointer gets the focus, and that activation would load the vault

@@ -87,6 +87,9 @@ class Secret {
   explicit Secret(std::string_view text) { assign(text); }
   Secret(const Secret&) = default;
   Secret& operator=(const Secret&) = default;
+  // A move hands the bytes over: no second copy, and the source is empty.
+  Secret(Secret&&) noexcept = default;
+  Secret& operator=(Secret&&) noexcept = default;
 
   void assign(std::string_view text) { bytes_.assign(text.begin(), text.end()); }
   void clear() noexcept {

@@ -12,19 +12,8 @@ TForm5* Form5 = nullptr;
 TForm6* Form6 = nullptr;
 TForm7* Form7 = nullptr;
 
-std::string login_user;
-Secret master_password;
-std::string vault_file;
-std::string vault_plain_file;
-std::string backup_vault_file;
-std::string backup_plain_file;
-UserLock user_lock;
-
-bool first_activation = true;
-bool opened_from_backup = false;
 bool comments_follow_focus = true;
 bool details_collapsed = true;
-std::string emails_file;
 
 DateFormat process_date_format;
 
@@ -34,8 +23,6 @@ std::optional<std::tm> fixed_today;
 }  // namespace
 
 void ResetMainWindowFlags() {
-  first_activation = true;
-  opened_from_backup = false;
   comments_follow_focus = true;
   details_collapsed = true;
 }
@@ -69,15 +56,7 @@ void ResetProcessStateForTesting() {
   Form5 = nullptr;
   Form6 = nullptr;
   Form7 = nullptr;
-  login_user.clear();
-  master_password.clear();
-  vault_file.clear();
-  vault_plain_file.clear();
-  backup_vault_file.clear();
-  backup_plain_file.clear();
-  user_lock.Release();
   ResetMainWindowFlags();
-  emails_file.clear();
   process_date_format = DateFormat{};
   app_paths.reset();
   fixed_today.reset();

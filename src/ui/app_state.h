@@ -1,6 +1,5 @@
-// Process-wide state shared by the windows: the window references, the login
-// state set by a successful login, the main window's flags, the paths root
-// and the process date format.
+// Process-wide state shared by the windows: the window references, the main
+// window's flags, the paths root and the process date format.
 #pragma once
 
 #include <ctime>
@@ -8,8 +7,6 @@
 #include <string>
 
 #include "accounts/paths.h"
-#include "accounts/user_lock.h"
-#include "common/secret.h"
 
 namespace pivra {
 
@@ -30,23 +27,15 @@ extern TForm5* Form5;
 extern TForm6* Form6;
 extern TForm7* Form7;
 
-// Login state: empty until a login succeeds, then kept until the program ends.
-extern std::string login_user;
-extern Secret master_password;
-extern std::string vault_file;
-extern std::string vault_plain_file;
-extern std::string backup_vault_file;
-extern std::string backup_plain_file;
-// The logged-in user's lock, held from the login until the program ends so
-// that no other copy of the program (nor pivra-cli import) writes the vault.
-extern UserLock user_lock;
+// The login state (user, master password, vault paths, the user's lock) is
+// not here: the login window builds a VaultStore and the main window holds it
+// and the lock for the rest of the run.
 
-// Main-window flags, reset by every creation of a main window.
-extern bool first_activation;
-extern bool opened_from_backup;
+// Main-window flags shared with the details window, reset by every creation
+// of a main window. The vault's own flags (first activation, opened from the
+// backup) are the store's.
 extern bool comments_follow_focus;
 extern bool details_collapsed;
-extern std::string emails_file;
 void ResetMainWindowFlags();
 
 // Every path starts at the executable folder: the program's own in the

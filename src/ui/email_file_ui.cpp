@@ -9,15 +9,15 @@ namespace pivra::ui {
 namespace {
 
 void Report(GtkWindow* parent, const char* what_failed, const fileio::FileError& error) {
-  ShowError(parent,
-            std::string(what_failed) + "\n" + ShownText(emails_file) + "\n\n" + error.what());
+  ShowError(parent, std::string(what_failed) + "\n" + ShownText(AppPaths().emails_file()) + "\n\n" +
+                        error.what());
 }
 
 }  // namespace
 
 std::optional<std::vector<std::string>> LoadEmailsOrReport(GtkWindow* parent) {
   try {
-    return LoadEmailList(emails_file);
+    return LoadEmailList(AppPaths().emails_file());
   } catch (const fileio::FileError& error) {
     ReportEmailsReadError(parent, error);
     return std::nullopt;

@@ -10,8 +10,6 @@
 #include "ui/app_state.h"
 #include "ui/application.h"
 #include "ui/lists.h"
-#include "ui/login_handover.h"
-#include "ui/new_user_window.h"
 #include "ui/pictures.h"
 #include "ui/widgets.h"
 
@@ -232,7 +230,7 @@ std::optional<TLogin> TForm1::GetSelectedUser() {
 void TForm1::CheckLogin() {
   const std::optional<TLogin> user = GetSelectedUser();
   if (!user) return;
-  const Secret typed(gtk_entry_get_text(GTK_ENTRY(ed_password)));
+  Secret typed(gtk_entry_get_text(GTK_ENTRY(ed_password)));
   bool right = false;
   try {
     right = VerifyPassword(AppPaths(), user->name, typed.view());
@@ -254,13 +252,17 @@ void TForm1::CheckLogin() {
     ui::ShowError(gtk_window(), UserLockFailedMessage(attempt.error));
     return;
   }
-  user_lock = std::move(attempt.lock);
-  LoginHandOver(typed, user->name);
+  // The password moves into the store: from here on it lives there alone.
+  VaultStore store(AppPaths(), user->name, std::move(typed));
+  // This window stays hidden from now on: its field need not hold the
+  // password any longer (GTK wipes the text's memory).
+  ui::ClearEntry(ed_password);
+  if (reports_.logged_in) reports_.logged_in(std::move(store), std::move(attempt.lock));
 }
 
 void TForm1::SpeedButton2Click() {
   Hide();
-  Form3->ShowNewUser();
+  if (reports_.new_user_wanted) reports_.new_user_wanted();
 }
 
 bool TForm1::ed_passwordKeyPress(const GdkEventKey& key) {

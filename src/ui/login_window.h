@@ -4,14 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "accounts/account_store.h"
+#include "accounts/user_lock.h"
 #include "ui/form.h"
 #include "ui/widgets.h"
+#include "vault/vault_store.h"
 
 namespace pivra {
 
@@ -30,6 +34,16 @@ class TForm1 : public TForm {
   GtkWidget* ed_password;
   GtkWidget* button_entrar;
   GtkWidget* button_cerrar;
+
+  // What the window reports; start-up decides what comes next.
+  struct Reports {
+    // The password was right and the user's lock is taken: the session
+    // (store and lock) moves to whoever goes on with it.
+    std::function<void(VaultStore store, UserLock lock)> logged_in;
+    // The new-user button: this window is hidden by then.
+    std::function<void()> new_user_wanted;
+  };
+  void SetReports(Reports reports) { reports_ = std::move(reports); }
 
   void Show();
   // Closing the login window ends the application.
@@ -63,6 +77,7 @@ class TForm1 : public TForm {
   std::string_view VST_loginGetText(std::size_t index) const;
   GdkPixbuf* VST_loginGetImageIndex(std::size_t index) const;
 
+  Reports reports_;
   std::vector<TLogin> rows_;
   GtkListStore* store_ = nullptr;  // one int column: the index into rows_
   std::vector<ui::PixbufPtr> ImageList1_login;

@@ -4,14 +4,20 @@
 #include "ui/application.h"
 #include "ui/details_window.h"
 #include "ui/dialogs.h"
-#include "ui/login_window.h"
 #include "ui/main_pictures.h"
 #include "ui/signal_glue.h"
 
 namespace pivra {
 
-TForm2::TForm2()
-    : prompts_(GTK_WINDOW(window_)),
+TForm2::TForm2() : TForm2(std::nullopt, UserLock()) {}
+
+TForm2::TForm2(VaultStore store, UserLock lock)
+    : TForm2(std::optional(std::move(store)), std::move(lock)) {}
+
+TForm2::TForm2(std::optional<VaultStore> store, UserLock lock)
+    : store_(std::move(store)),
+      lock_(std::move(lock)),
+      prompts_(GTK_WINDOW(window_)),
       add_picture_(ui::AddPicture()),
       pencil_picture_(ui::PencilPicture()),
       broom_picture_(ui::BroomPicture()),
@@ -38,7 +44,7 @@ TForm2::~TForm2() {
 
 void TForm2::FormCreate() {
   // A fresh main window starts with the flags at their initial values; the
-  // login state is not read here (it may not be set yet).
+  // vault is not read here (the first activation does that).
   ResetMainWindowFlags();
   for (int k = kPasswordsColumn; k < kColumnCount; ++k) SetColumnShown(k, false);
   gtk_widget_hide(Panel3);
@@ -87,8 +93,9 @@ void TForm2::OnActiveChanged() {
 }
 
 void TForm2::FormActivate() {
-  if (activating_ || !first_activation) return;
-  if (!store_) store_.emplace(AppPaths(), login_user, master_password.view());
+  // The start-up instance has no login behind it: nothing to load.
+  if (activating_ || !store_ || !store_->first_activation()) return;
+  load_tried_ = true;
   const OpenResult result = LoadVaultOnce();
   if (result == OpenResult::kAlreadyLoaded) return;
   AfterListReplaced();
@@ -120,8 +127,6 @@ OpenResult TForm2::LoadVaultOnce() {
 
 void TForm2::SettleActivationFlags() {
   activating_ = false;
-  first_activation = store_->first_activation();
-  emails_file = store_->emails_file();
 }
 
 // Every row of the list may be new: none of the old ones is focused any more.
@@ -134,15 +139,15 @@ void TForm2::FormClose() {
   // Closed before the vault was ever read there is nothing to store, and the
   // empty list must not replace the vault. After a failed load the store
   // itself keeps the unread vault from being overwritten.
-  if (store_ && store_->SaveVault(entries_, prompts_) == SaveResult::kKeepWindowOpen) return;
+  if (load_tried_ && store_->SaveVault(entries_, prompts_) == SaveResult::kKeepWindowOpen) return;
   EndProgram();
 }
 
 void TForm2::EndProgram() {
   showing_modally_ = false;
   Hide();
-  // Closing the main window ends the run: the login window goes last.
-  if (Form1 != nullptr) Form1->Close();
+  // Closing the main window ends the run: start-up closes the login window last.
+  if (on_closed_) on_closed_();
 }
 
 bool TForm2::Panel5MouseDown(const GdkEventButton& button) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "accounts/user_lock.h"
 #include "ui/entry_list_view.h"
 #include "ui/form.h"
 #include "ui/vault_prompts.h"
@@ -22,11 +24,19 @@ class TForm4;
 
 class TForm2 : public TForm {
  public:
-  // The window that creates it keeps it alive (the login window at login,
-  // through Keep()); it is not kept above that window, which is hidden while
-  // this one shows.
+  // The main window of a login: it holds the login's vault store (user,
+  // master password, paths) and the user's lock until it goes. Start-up keeps
+  // it alive under the login window, which is hidden while this one shows.
+  TForm2(VaultStore store, UserLock lock);
+  // The instance start-up creates and never shows: no login behind it.
   TForm2();
   ~TForm2() override;
+
+  // What closing the window does last (start-up ends the program).
+  void OnClosed(std::function<void()> closed) { on_closed_ = std::move(closed); }
+  // The login's store, or null for the start-up instance.
+  const VaultStore* store() const { return store_ ? &*store_ : nullptr; }
+  bool holds_user_lock() const { return lock_.held(); }
 
   static constexpr int kColumnCount = ui::EntryListView::kColumnCount;
   static constexpr int kPasswordsColumn = 4;
@@ -176,6 +186,7 @@ class TForm2 : public TForm {
   void SetPairChecked(GtkWidget* first, GtkWidget* second, bool checked);
   void ShowCommentsPanel(bool shown);
   // Persistence and activation (main_window.cpp).
+  TForm2(std::optional<VaultStore> store, UserLock lock);
   void ScheduleActivation();
   void ActivateWhenIdle();
   void OnActiveChanged();
@@ -188,6 +199,9 @@ class TForm2 : public TForm {
   EntryList entries_;
   std::unique_ptr<ui::EntryListView> list_;  // after entries_, which it reads
   std::optional<VaultStore> store_;
+  UserLock lock_;
+  bool load_tried_ = false;  // the first activation ran: closing stores the list
+  std::function<void()> on_closed_;
   ui::WindowVaultPrompts prompts_;
   std::optional<std::size_t> last_focused_row_;
   bool showing_modally_ = false;

@@ -114,9 +114,8 @@ void TForm2::MenuItem7Click() {
 }
 
 void TForm2::MenuItem6Click() {
-  if (!store_) return;  // the vault was never read: there is nothing to go back from
+  if (!load_tried_) return;  // the vault was never read: there is nothing to go back from
   const BackupResult result = store_->OpenBackupVault(entries_, prompts_);
-  opened_from_backup = store_->opened_from_backup();
   if (result != BackupResult::kLoaded && result != BackupResult::kFailed) return;
   AfterListReplaced();
   RefreshCount();

@@ -6,7 +6,6 @@
 #include "accounts/account_store.h"
 #include "common/secret.h"
 #include "ui/app_state.h"
-#include "ui/login_window.h"
 #include "ui/widgets.h"
 
 namespace pivra {
@@ -43,10 +42,6 @@ GtkWidget* NewFlatButton(const char* text) {
   gtk_widget_set_can_focus(button, FALSE);
   ui::SetAccessibleName(button, text);
   return button;
-}
-
-std::string EntryText(GtkWidget* entry) {
-  return gtk_entry_get_text(GTK_ENTRY(entry));
 }
 
 // Wipes a copied password when it goes out of scope.
@@ -109,12 +104,12 @@ void TForm3::ClearFields() {
 }
 
 void TForm3::SB_crear_usuarioClick() {
-  std::string password = EntryText(ed_crear_pass);
-  std::string repeated = EntryText(ed_repita_pass);
+  std::string password = ui::EntryText(ed_crear_pass);
+  std::string repeated = ui::EntryText(ed_repita_pass);
   WipeOnExit wipe_password{password};
   WipeOnExit wipe_repeated{repeated};
   const CreateUserResult result =
-      CreateUser(AppPaths(), EntryText(ed_name_user), password, repeated);
+      CreateUser(AppPaths(), ui::EntryText(ed_name_user), password, repeated);
   switch (result.kind) {
     case CreateUserResult::Kind::kRefused:
       ui::ShowMessage(gtk_window(), result.message);
@@ -126,17 +121,14 @@ void TForm3::SB_crear_usuarioClick() {
       break;
   }
   Hide();
-  Form1->Show();
-  Form1->LoadUserList();
   ClearFields();
-  ui::ClearEntry(Form1->ed_password);
+  if (reports_.created) reports_.created();
 }
 
 void TForm3::SB_closeClick() {
   ClearFields();
   Hide();
-  Form1->Show();
-  gtk_window_deiconify(Form1->gtk_window());
+  if (reports_.closed) reports_.closed();
 }
 
 }  // namespace pivra

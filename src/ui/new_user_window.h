@@ -3,6 +3,9 @@
 // the login window is hidden.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "ui/form.h"
 
 namespace pivra {
@@ -20,6 +23,14 @@ class TForm3 : public TForm {
   GtkWidget* SB_crear_usuario;
   GtkWidget* SB_close;
 
+  // What the window reports once it has hidden itself; start-up decides what
+  // comes next.
+  struct Reports {
+    std::function<void()> created;  // CREAR USUARIO made the user
+    std::function<void()> closed;   // CERRAR, or the desktop closed it
+  };
+  void SetReports(Reports reports) { reports_ = std::move(reports); }
+
   // Shows the window with typing going to the user-name field.
   void ShowNewUser();
 
@@ -30,6 +41,8 @@ class TForm3 : public TForm {
  private:
   void BuildControls(GtkWidget* fixed);
   void ClearFields();
+
+  Reports reports_;
 };
 
 }  // namespace pivra

@@ -161,7 +161,7 @@ void TForm7::BitBtn3Click() {
 
 void TForm7::BitBtn4Click() {
   try {
-    SaveEmailList(emails_file, rows_);
+    SaveEmailList(AppPaths().emails_file(), rows_);
   } catch (const fileio::FileError& error) {
     ui::ReportEmailsWriteError(gtk_window(), error);
     return;

@@ -15,7 +15,7 @@ namespace pivra {
 class TForm7;
 
 // Creates a fresh options dialog kept by `owner` (the main window, the
-// add-entry or the edit-entry dialog), loads its list from emails_file and
+// add-entry or the edit-entry dialog), loads its list from emails.txt and
 // shows it modally; Form7 then refers to it. True when GUARDAR stored the
 // list meanwhile: the opener then reads the file again for its own choices.
 bool OpenOptionsDialog(TForm& owner);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 #include "common/file_io.h"
 #include "vault/vault_cipher.h"
@@ -189,11 +190,10 @@ std::string KeepCopyFailedMessage(const std::string& kept_copy_path) {
          "\". No se guard\xc3\xb3 nada.";
 }
 
-VaultStore::VaultStore(const Paths& paths, const std::string& login_user,
-                       std::string_view master_password)
+VaultStore::VaultStore(const Paths& paths, const std::string& login_user, Secret master_password)
     : paths_(paths),
       login_user_(login_user),
-      master_password_(master_password),
+      master_password_(std::move(master_password)),
       vault_file_(paths.vault_file(login_user)),
       vault_plain_file_(paths.vault_plain_file(login_user)),
       backup_vault_file_(paths.backup_vault_file(login_user)),

@@ -83,7 +83,10 @@ enum class SaveResult {
 // vault flags, with the three operations over them.
 class VaultStore {
  public:
-  VaultStore(const Paths& paths, const std::string& login_user, std::string_view master_password);
+  // The login's store: the master password moves in and lives here alone.
+  VaultStore(const Paths& paths, const std::string& login_user, Secret master_password);
+  VaultStore(const Paths& paths, const std::string& login_user, std::string_view master_password)
+      : VaultStore(paths, login_user, Secret(master_password)) {}
 
   // A new main window: flags back to their initial values.
   void ResetWindowFlags();

@@ -24,7 +24,7 @@ class DialogTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    emails_file = ConfigFolder() + "/emails.txt";
+    emails_file = ConfigFolder() + "/emails.txt";  // where the dialogs find it
     std::tm fifth_of_march{};
     fifth_of_march.tm_mday = 5;
     fifth_of_march.tm_mon = 2;
@@ -49,6 +49,7 @@ class DialogTest : public UiTest {
   }
 
   std::unique_ptr<OwnerForm> owner_;
+  std::string emails_file;
 };
 
 // Moves the cursor of a list to `row` (selecting it, as a click does).

@@ -96,8 +96,7 @@ TEST_F(LoginWindowTest, WrongPasswordsAreRefusedAndChangeNothing) {
     EXPECT_EQ(SelectedName(), "ana");
   }
   EXPECT_EQ(ReadTestFile(UserFolder("ana") + "/data.ini"), ini_before);
-  EXPECT_TRUE(login_user.empty());
-  EXPECT_TRUE(master_password.empty());
+  EXPECT_EQ(Form2->store(), nullptr);  // no login: the start-up main window has no store
   EXPECT_FALSE(ui::ApplicationTerminated());
 }
 
@@ -112,7 +111,7 @@ TEST_F(LoginWindowTest, AnUnreadableSettingsFileShowsTheSystemError) {
   ASSERT_EQ(responder_.boxes.size(), 1u);
   EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kError);
   EXPECT_EQ(responder_.boxes[0].text, std::strerror(EISDIR));
-  EXPECT_TRUE(login_user.empty());
+  EXPECT_EQ(Form2->store(), nullptr);
   EXPECT_FALSE(ui::ApplicationTerminated());
 }
 
@@ -124,8 +123,6 @@ TEST_F(LoginWindowTest, TheRightPasswordHandsOverToAModalMainWindow) {
   const int beto = Form1->rows()[0].name == "beto" ? 0 : 1;
   SelectRow(beto);
   Type("dos");
-  first_activation = false;
-  opened_from_backup = true;
   comments_follow_focus = false;
   details_collapsed = false;
 
@@ -137,19 +134,24 @@ TEST_F(LoginWindowTest, TheRightPasswordHandsOverToAModalMainWindow) {
     EXPECT_TRUE(gtk_window_get_modal(Form2->gtk_window()));
     EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(Form2->gtk_window()));
     EXPECT_FALSE(Form1->Visible());
-    // The creation reset the flags; the first activation has since loaded
-    // the (absent, so empty) vault, which shows the count and clears
-    // first_activation. Without the reset it would not have loaded at all.
-    EXPECT_TRUE(WaitUntil([] { return !first_activation; }));
+    // The main window holds the login's store, fresh from the login; the
+    // first activation has since loaded the (absent, so empty) vault, which
+    // shows the count and clears first_activation. The creation reset the
+    // window's flags.
+    const VaultStore* store = Form2->store();
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(WaitUntil([store] { return !store->first_activation(); }));
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(Form2->StaticText1_label)), "0");
-    EXPECT_TRUE(!opened_from_backup && comments_follow_focus && details_collapsed);
-    EXPECT_EQ(login_user, "beto");
-    EXPECT_EQ(master_password.view(), "dos");
+    EXPECT_TRUE(!store->opened_from_backup() && comments_follow_focus && details_collapsed);
+    EXPECT_EQ(store->login_user(), "beto");
+    EXPECT_EQ(store->master_password().view(), "dos");
     const std::string user = dir_.path() + "Pivra_config/users/beto/";
-    EXPECT_EQ(vault_file, user + "vst.datc");
-    EXPECT_EQ(vault_plain_file, user + "vst.dat");
-    EXPECT_EQ(backup_vault_file, user + "bak/vst.datc");
-    EXPECT_EQ(backup_plain_file, user + "bak/vst.dat");
+    EXPECT_EQ(store->vault_file(), user + "vst.datc");
+    EXPECT_EQ(store->vault_plain_file(), user + "vst.dat");
+    EXPECT_EQ(store->backup_vault_file(), user + "bak/vst.datc");
+    EXPECT_EQ(store->backup_plain_file(), user + "bak/vst.dat");
+    // The password lives in the store alone: the login field is empty.
+    EXPECT_EQ(EntryText(Form1->ed_password), "");
     SendDeleteEvent(Form2->window());  // the person closes the main window
   });
   PressEntrar();  // returns once the main window has closed
@@ -159,7 +161,8 @@ TEST_F(LoginWindowTest, TheRightPasswordHandsOverToAModalMainWindow) {
   EXPECT_TRUE(ui::ApplicationTerminated());
   EXPECT_FALSE(Form1->Visible());
   EXPECT_FALSE(Form2->Visible());
-  EXPECT_EQ(login_user, "beto");  // the login state outlives the main window
+  ASSERT_NE(Form2->store(), nullptr);  // the login state outlives the main window's closing
+  EXPECT_EQ(Form2->store()->login_user(), "beto");
 }
 
 // Another window (here: another holder of the user's lock) has the user: the
@@ -179,8 +182,8 @@ TEST_F(LoginWindowTest, AUserOpenInAnotherWindowIsNotLoggedInTwice) {
             "El usuario \"ana\" ya está abierto en otra ventana de Pivra.\n"
             "Ciérrela antes de volver a ingresar con este usuario.");
   EXPECT_EQ(responder_.boxes[0].parent, Form1->gtk_window());
-  EXPECT_TRUE(login_user.empty());
-  EXPECT_FALSE(user_lock.held());
+  EXPECT_EQ(Form2->store(), nullptr);
+  EXPECT_FALSE(Form2->holds_user_lock());
   EXPECT_EQ(ReadTestFile(folder + "/vst.datc"), "not a vault: never read");
   EXPECT_FALSE(ui::ApplicationTerminated());
 
@@ -189,13 +192,14 @@ TEST_F(LoginWindowTest, AUserOpenInAnotherWindowIsNotLoggedInTwice) {
   responder_.boxes.clear();
   std::remove((folder + "/vst.datc").c_str());
   RunSoon([&] {
-    EXPECT_TRUE(user_lock.held());
+    EXPECT_TRUE(Form2->holds_user_lock());
     EXPECT_EQ(TakeUserLock(AppPaths(), "ana").outcome, LockAttempt::Outcome::kBusy);
     SendDeleteEvent(Form2->window());
   });
   PressEntrar();
   EXPECT_TRUE(responder_.boxes.empty());
-  EXPECT_EQ(login_user, "ana");
+  ASSERT_NE(Form2->store(), nullptr);
+  EXPECT_EQ(Form2->store()->login_user(), "ana");
 }
 
 TEST_F(LoginWindowTest, AMissingConfigFolderEndsTheProgramWithoutALoginWindow) {

@@ -319,7 +319,7 @@ TEST_F(MainCommandsTest, TheBackupReplacesTheListAndClosingAsksAboutIt) {
   EXPECT_EQ(CountText(), "5");
   EXPECT_EQ(ShownServices(), kFixtureServices);
   EXPECT_EQ(SelectedServices(), Rows{"Paypal"});  // stored selected in the backup
-  EXPECT_TRUE(opened_from_backup);
+  EXPECT_TRUE(w.store()->opened_from_backup());
 
   responder_.Script(GTK_RESPONSE_NO);
   SendDeleteEvent(w.window());
@@ -350,7 +350,7 @@ TEST_F(MainCommandsTest, ABackupThatDoesNotReadIsReportedWhileTheListStaysDrawab
   ui::SetBoxResponderForTesting(&responder_);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[1].kind, BoxKind::kErrorReport);
-  EXPECT_FALSE(opened_from_backup);
+  EXPECT_FALSE(w.store()->opened_from_backup());
   EXPECT_EQ(ShownServices().size(), w.entries().size());
   EXPECT_EQ(CountText(), std::to_string(w.entries().size()));
   EXPECT_EQ(kills_, 0);

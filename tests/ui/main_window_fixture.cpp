@@ -39,17 +39,8 @@ void MainWindowTest::TearDown() {
 
 void MainWindowTest::CreateMainWindow(const std::string& typed_password) {
   StartWindows();
-  // LoginHandOver's steps, without its modal loop.
-  Form1->Hide();
-  Form2 = Form1->Keep("Form2", std::make_unique<TForm2>());
-  main_ = Form2;
-  login_user = "ana";
-  const Paths& paths = AppPaths();
-  vault_file = paths.vault_file(login_user);
-  vault_plain_file = paths.vault_plain_file(login_user);
-  backup_vault_file = paths.backup_vault_file(login_user);
-  backup_plain_file = paths.backup_plain_file(login_user);
-  master_password.assign(typed_password);
+  // LoginHandOver's steps, without its modal loop (and without the lock).
+  main_ = &HandOverToMainWindow(VaultStore(AppPaths(), "ana", Secret(typed_password)), UserLock());
 }
 
 TForm2& MainWindowTest::OpenMainWindow(const std::string& typed_password, bool with_vault) {

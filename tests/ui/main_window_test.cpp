@@ -187,8 +187,8 @@ TEST_F(MainWindowTest, TheFirstActivationLoadsTheVaultOnce) {
   // Row 3 was stored hidden and selected: now shown, and nothing is selected.
   EXPECT_EQ(ShownServices(), kFixtureServices);
   EXPECT_TRUE(SelectedServices().empty());
-  EXPECT_FALSE(first_activation);
-  EXPECT_EQ(emails_file, ConfigFolder() + "/emails.txt");
+  EXPECT_FALSE(w.store()->first_activation());
+  EXPECT_EQ(w.store()->emails_file(), ConfigFolder() + "/emails.txt");
 
   // Another activation does not read the vault again.
   w.entries().Clear();
@@ -360,7 +360,7 @@ TEST_F(MainWindowTest, AVaultOfAnotherPasswordIsReportedAtEachActivationAndNever
   EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kErrorReport);
   EXPECT_EQ(responder_.boxes[0].text,
             ui::ErrorReportText("Unable to load tree structure, the format is wrong."));
-  EXPECT_TRUE(first_activation);
+  EXPECT_TRUE(w.store()->first_activation());
   EXPECT_EQ(CountText(), "");
 
   Deactivate(w.window());

@@ -183,7 +183,8 @@ TEST_F(NewUserWindowTest, ACreatedUserCanLogIn) {
   gtk_entry_set_text(GTK_ENTRY(Form1->ed_password), "clave eva");
   RunSoon([] { SendDeleteEvent(Form2->window()); });
   gtk_button_clicked(GTK_BUTTON(Form1->button_entrar));
-  EXPECT_EQ(login_user, "eva");
+  ASSERT_NE(Form2->store(), nullptr);
+  EXPECT_EQ(Form2->store()->login_user(), "eva");
   EXPECT_TRUE(ui::ApplicationTerminated());
   EXPECT_TRUE(responder_.boxes.empty());
 }
