@@ -43,12 +43,15 @@ std::string UserFor(int rows) {
 
 class SilentPrompts : public pivra::VaultPrompts {
  public:
-  bool AskYesNo(const std::string&) override { return false; }
+  bool Ask(pivra::VaultQuestion question, const std::string&) override {
+    return question == pivra::VaultQuestion::kStoreConflictCopy;  // the safe answer
+  }
+  void Tell(pivra::VaultNotice, const std::string& path) override { ReportError(path); }
   void ReportError(const std::string& message) override {
     std::fprintf(stderr, "vault_bench: %s\n", message.c_str());
     std::exit(2);
   }
-  void Warn(const std::string& message) override { ReportError(message); }
+  void ReportUnableToCreate(const std::string& path) override { ReportError(path); }
 };
 
 // ---- Realistic entries ----
@@ -191,7 +194,7 @@ void BM_Open(benchmark::State& state) {
   for (auto _ : state) {
     auto list = std::make_unique<EntryList>();
     VaultStore store(Paths(g_fixture->folder), UserFor(rows), kPassword);
-    store.OpenVault(*list, prompts);
+    benchmark::DoNotOptimize(store.OpenVault(*list, prompts));
     state.PauseTiming();
     if (list->size() != static_cast<std::size_t>(rows)) state.SkipWithError("wrong row count");
     list.reset();
@@ -218,7 +221,7 @@ void BM_Close(benchmark::State& state) {
   const EntryList& list = *g_fixture->lists.at(rows);
   SilentPrompts prompts;
   VaultStore store(Paths(g_fixture->folder), UserFor(rows), kPassword);
-  for (auto _ : state) store.SaveVault(list, prompts);
+  for (auto _ : state) benchmark::DoNotOptimize(store.SaveVault(list, prompts));
 }
 
 void Filter(benchmark::State& state, const char* text) {
@@ -324,7 +327,7 @@ int main(int argc, char** argv) {
   for (int rows : kSizes) {
     auto list = std::make_unique<EntryList>();
     VaultStore store(Paths(fixture.folder), UserFor(rows), kPassword);
-    store.OpenVault(*list, prompts);
+    if (store.OpenVault(*list, prompts) != pivra::OpenResult::kLoaded) return 2;
     fixture.lists[rows] = std::move(list);
   }
 

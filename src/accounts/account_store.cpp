@@ -14,11 +14,7 @@
 namespace pivra {
 namespace {
 
-constexpr const char* kEmptyField = "Tienes que llenar todos los campos";
-constexpr const char* kPasswordsDiffer = "Las contraseñas no coinciden";
-constexpr const char* kBadName =
-    "El nombre de usuario no puede contener \"/\" ni ser \".\" o \"..\"";
-constexpr const char* kNameTaken = "Ya existe un usuario con ese nombre";
+using Refusal = CreateUserResult::Refusal;
 
 // ".x" is hidden; ".", ".." and "..x" are not.
 bool IsHidden(const std::string& name) {
@@ -53,8 +49,8 @@ void RemoveFolders(const std::vector<std::string>& made) {
   for (auto it = made.rbegin(); it != made.rend(); ++it) ::rmdir(it->c_str());
 }
 
-CreateUserResult Refused(const char* message) {
-  return {CreateUserResult::Kind::kRefused, message};
+CreateUserResult Refused(Refusal why) {
+  return {CreateUserResult::Kind::kRefused, why, {}};
 }
 
 }  // namespace
@@ -79,13 +75,13 @@ UserScan ScanUsers(const Paths& paths) {
 
 CreateUserResult CreateUser(const Paths& paths, const std::string& name,
                             const std::string& password, const std::string& repeated) {
-  if (name.empty() || password.empty() || repeated.empty()) return Refused(kEmptyField);
-  if (repeated != password) return Refused(kPasswordsDiffer);
+  if (name.empty() || password.empty() || repeated.empty()) return Refused(Refusal::kEmptyField);
+  if (repeated != password) return Refused(Refusal::kPasswordsDiffer);
   // Decided before anything is written: the name may not leave the users
   // folder, and an existing user's files are never touched.
-  if (!IsSingleFolderName(name)) return Refused(kBadName);
+  if (!IsSingleFolderName(name)) return Refused(Refusal::kBadName);
   const std::string user_folder = paths.user_folder(name);
-  if (SomethingAt(user_folder)) return Refused(kNameTaken);
+  if (SomethingAt(user_folder)) return Refused(Refusal::kNameTaken);
 
   // A user whose data.ini could not be written would be listed for good and
   // could never log in: what this attempt made goes again on failure.
@@ -102,9 +98,9 @@ CreateUserResult CreateUser(const Paths& paths, const std::string& name,
     ini.Save(settings);
   } catch (const fileio::FileError& e) {
     RemoveFolders(made);
-    return {CreateUserResult::Kind::kFailed, e.what()};
+    return {CreateUserResult::Kind::kFailed, Refusal::kNone, e.what()};
   }
-  return {CreateUserResult::Kind::kCreated, {}};
+  return {};
 }
 
 }  // namespace pivra

@@ -26,14 +26,21 @@ struct UserScan {
 
 UserScan ScanUsers(const Paths& paths);
 
-// Outcome of CreateUser. `message` is the Spanish text to show:
-//  - kRefused: a plain message box (empty fields, passwords differ, a name
-//    that cannot be a folder, a name that already is a user);
-//  - kFailed: an error box with the system's error text (data.ini not written).
-struct CreateUserResult {
+// Outcome of CreateUser: created; refused before anything was written, with
+// the reason (the new-user window words it); or failed, with the system's
+// error text (data.ini not written).
+struct [[nodiscard]] CreateUserResult {
   enum class Kind { kCreated, kRefused, kFailed };
+  enum class Refusal {
+    kNone,
+    kEmptyField,       // a field left empty
+    kPasswordsDiffer,  // the password and its repetition differ
+    kBadName,          // the name cannot be one folder name: "/", ".", "..", NUL
+    kNameTaken,        // something of that name is already in the users folder
+  };
   Kind kind = Kind::kCreated;
-  std::string message;
+  Refusal refusal = Refusal::kNone;
+  std::string error;  // kFailed only
   bool created() const { return kind == Kind::kCreated; }
 };
 

@@ -42,15 +42,34 @@ class CommandError : public std::runtime_error {
 // asked for, nothing else is agreed to, and errors end the command.
 class CliPrompts : public VaultPrompts {
  public:
-  bool AskYesNo(const std::string& question) override { return question == kAskOpenBackup; }
+  bool Ask(VaultQuestion question, const std::string&) override {
+    switch (question) {
+      case VaultQuestion::kOpenBackup:
+        return true;
+      case VaultQuestion::kUseBackup:
+      case VaultQuestion::kSaveAfterFailedLoad:
+        return false;
+      case VaultQuestion::kStoreConflictCopy:
+        // Nobody to ask: an import never stores over a vault that changed
+        // since it was read, nor beside it.
+        throw CommandError(
+            "la bóveda cambió en el disco (otro programa u otra computadora la guardó) "
+            "mientras se importaba; no se cambió nada. Vuelva a importar.");
+    }
+    return false;
+  }
+  void Tell(VaultNotice notice, const std::string& path) override {
+    switch (notice) {
+      case VaultNotice::kVaultLeftAsIs:
+        throw CommandError("no se pudo leer la bóveda al abrirla; no se guardó nada");
+      case VaultNotice::kKeepCopyFailed:
+        throw CommandError("no se pudo guardar una copia del archivo anterior en \"" + path +
+                           "\"; no se guardó nada");
+    }
+  }
   void ReportError(const std::string& message) override { throw CommandError(message); }
-  void Warn(const std::string& message) override { throw CommandError(message); }
-  // Nobody to ask: an import never stores over a vault that changed since it
-  // was read, nor beside it.
-  bool AskStoreConflictCopy(const std::string&) override {
-    throw CommandError(
-        "la bóveda cambió en el disco (otro programa u otra computadora la guardó) "
-        "mientras se importaba; no se cambió nada. Vuelva a importar.");
+  void ReportUnableToCreate(const std::string& path) override {
+    throw CommandError("Unable to create file \"" + path + "\"");
   }
 };
 
@@ -77,8 +96,9 @@ bool CheckPassword(const Paths& paths, const std::string& user, Secret& password
 void LoadVault(VaultStore& store, bool backup, EntryList& list) {
   CliPrompts prompts;
   if (!backup) {
-    store.OpenVault(list, prompts);
-    if (store.list_from_failed_load()) {
+    // A load that ends early throws from the report; one that passed over an
+    // unreadable file is refused here.
+    if (store.OpenVault(list, prompts) != OpenResult::kLoaded || store.list_from_failed_load()) {
       throw CommandError("no se pudo leer la bóveda (" + store.vault_file() +
                          "); no se cambió nada");
     }
@@ -306,7 +326,7 @@ int RunImport(const Paths& paths, const CliArgs& args) {
     LoadVault(store, false, list);
     for (TData& entry : entries) list.Append(std::move(entry));
     CliPrompts prompts;
-    if (store.SaveVault(list, prompts) != SaveResult::kEndProgram) {
+    if (store.SaveVault(list, prompts) != SaveResult::kDone) {
       throw CommandError("no se pudo guardar la bóveda");
     }
     std::cerr << "pivra-cli: " << entries.size() << " entradas importadas.\n"

@@ -139,7 +139,7 @@ void TForm2::FormClose() {
   // Closed before the vault was ever read there is nothing to store, and the
   // empty list must not replace the vault. After a failed load the store
   // itself keeps the unread vault from being overwritten.
-  if (load_tried_ && store_->SaveVault(entries_, prompts_) == SaveResult::kKeepWindowOpen) return;
+  if (load_tried_ && store_->SaveVault(entries_, prompts_) == SaveResult::kFailed) return;
   EndProgram();
 }
 

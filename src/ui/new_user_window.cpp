@@ -44,6 +44,22 @@ GtkWidget* NewFlatButton(const char* text) {
   return button;
 }
 
+const char* RefusalText(CreateUserResult::Refusal why) {
+  switch (why) {
+    case CreateUserResult::Refusal::kEmptyField:
+      return "Tienes que llenar todos los campos";
+    case CreateUserResult::Refusal::kPasswordsDiffer:
+      return "Las contraseñas no coinciden";
+    case CreateUserResult::Refusal::kBadName:
+      return "El nombre de usuario no puede contener \"/\" ni ser \".\" o \"..\"";
+    case CreateUserResult::Refusal::kNameTaken:
+      return "Ya existe un usuario con ese nombre";
+    case CreateUserResult::Refusal::kNone:
+      break;
+  }
+  return "";
+}
+
 // Wipes a copied password when it goes out of scope.
 struct WipeOnExit {
   std::string& text;
@@ -112,10 +128,10 @@ void TForm3::SB_crear_usuarioClick() {
       CreateUser(AppPaths(), ui::EntryText(ed_name_user), password, repeated);
   switch (result.kind) {
     case CreateUserResult::Kind::kRefused:
-      ui::ShowMessage(gtk_window(), result.message);
+      ui::ShowMessage(gtk_window(), RefusalText(result.refusal));
       return;
     case CreateUserResult::Kind::kFailed:
-      ui::ShowError(gtk_window(), result.message);
+      ui::ShowError(gtk_window(), result.error);
       return;
     case CreateUserResult::Kind::kCreated:
       break;

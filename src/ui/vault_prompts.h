@@ -1,21 +1,30 @@
-// The vault store's questions and reports as the program's message boxes.
+// The vault store's questions and reports worded in Spanish, as the
+// program's message boxes.
 #pragma once
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "vault/vault_store.h"
 
 namespace pivra::ui {
+
+// The words of each question and notice; `path` as VaultPrompts says.
+std::string VaultQuestionText(VaultQuestion question, const std::string& path);
+std::string VaultNoticeText(VaultNotice notice, const std::string& path);
+// Unable to create file "<path>"
+std::string UnableToCreateFileText(const std::string& path);
 
 class WindowVaultPrompts : public VaultPrompts {
  public:
   // Boxes stay above `parent` (the main window).
   explicit WindowVaultPrompts(GtkWindow* parent) : parent_(parent) {}
 
-  bool AskYesNo(const std::string& question) override;
+  [[nodiscard]] bool Ask(VaultQuestion question, const std::string& path) override;
+  void Tell(VaultNotice notice, const std::string& path) override;
   void ReportError(const std::string& message) override;
-  void Warn(const std::string& message) override;
-  bool AskStoreConflictCopy(const std::string& question) override;
+  void ReportUnableToCreate(const std::string& path) override;
 
  private:
   GtkWindow* parent_;

@@ -148,32 +148,6 @@ std::string FreeKeptCopyPath(const std::string& vault_file) {
 
 }  // namespace
 
-std::string UnableToCreateFileMessage(const std::string& path) {
-  return "Unable to create file \"" + path + "\"";
-}
-
-std::string AskSaveAfterFailedLoad(const std::string& kept_copy_path) {
-  std::string question =
-      "No se pudo leer la base de datos al abrirla, as\xc3\xad que la lista actual puede estar "
-      "incompleta.\n\xc2\xbfGuardar la lista actual de todos modos?";
-  if (!kept_copy_path.empty()) {
-    question +=
-        " Se conservar\xc3\xa1 una copia del archivo anterior en \"" + kept_copy_path + "\".";
-  }
-  return question + "\nSi responde No, no se guardar\xc3\xa1 nada.";
-}
-
-std::string AskStoreConflictCopyQuestion(const std::string& conflict_copy_path) {
-  return "La base de datos cambi\xc3\xb3 en el disco desde que se abri\xc3\xb3: otro programa u "
-         "otra computadora la modific\xc3\xb3.\n\n\xc2\xbf"
-         "Conservar las dos? La lista actual se "
-         "guardar\xc3\xa1 en un archivo nuevo:\n\"" +
-         conflict_copy_path +
-         "\"\ny la base de datos del disco y su copia de respaldo quedar\xc3\xa1n como "
-         "est\xc3\xa1n."
-         "\n\nSi responde No, la lista actual reemplazar\xc3\xa1 a la base de datos del disco.";
-}
-
 void ReadVaultFile(const std::string& path, std::string_view password, EntryList& list) {
   SecretPages bytes;
   const std::size_t read = fileio::ReadFileInto(path, [&bytes](std::size_t size) {
@@ -183,11 +157,6 @@ void ReadVaultFile(const std::string& path, std::string_view password, EntryList
   bytes.resize(read);
   DecryptVaultInPlace(bytes.bytes(), password);
   ReadVaultStreamConsuming(bytes, list);
-}
-
-std::string KeepCopyFailedMessage(const std::string& kept_copy_path) {
-  return "No se pudo guardar una copia del archivo anterior en \"" + kept_copy_path +
-         "\". No se guard\xc3\xb3 nada.";
 }
 
 VaultStore::VaultStore(const Paths& paths, const std::string& login_user, Secret master_password)
@@ -218,9 +187,11 @@ OpenResult VaultStore::OpenVault(EntryList& list, VaultPrompts& prompts) {
     emails_file_ = paths_.emails_file();
     read_every_file = LoadVaultFiles(list);
   } catch (const std::exception& e) {
-    return FailLoad(list, e.what(), prompts);
+    FailLoad(list, e.what(), prompts);
+    return OpenResult::kFailed;
   } catch (...) {
-    return FailLoad(list, kUnknownError, prompts);
+    FailLoad(list, kUnknownError, prompts);
+    return OpenResult::kFailed;
   }
   list.ShowAllRows();
   list.SelectNone();
@@ -267,14 +238,13 @@ void VaultStore::RememberFailedLoad(const EntryList& list) {
 }
 
 // The guard is set before the report, which may not return.
-OpenResult VaultStore::FailLoad(const EntryList& list, const char* message, VaultPrompts& prompts) {
+void VaultStore::FailLoad(const EntryList& list, const char* message, VaultPrompts& prompts) {
   RememberFailedLoad(list);
   prompts.ReportError(message);
-  return OpenResult::kFailed;
 }
 
 BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts) {
-  if (!prompts.AskYesNo(std::string(kAskOpenBackup))) return BackupResult::kDeclined;
+  if (!prompts.Ask(VaultQuestion::kOpenBackup, {})) return BackupResult::kDeclined;
   SecretPages bytes;
   fileio::FileIdentity identity;
   try {
@@ -313,10 +283,10 @@ SaveResult VaultStore::SaveVault(const EntryList& list, VaultPrompts& prompts) {
   if (failed_load_) return SaveAfterFailedLoad(list, prompts);
   if (list.empty()) return StoreVault(list, StoreMode::kVaultOnly, prompts);
   if (!opened_from_backup_) return StoreVault(list, StoreMode::kVaultAndBackup, prompts);
-  if (prompts.AskYesNo(std::string(kAskUseBackup))) {
+  if (prompts.Ask(VaultQuestion::kUseBackup, {})) {
     return StoreVault(list, StoreMode::kVaultAndBackup, prompts);
   }
-  return SaveResult::kEndProgram;
+  return SaveResult::kDone;
 }
 
 SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPrompts& prompts) {
@@ -328,7 +298,7 @@ SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPr
   } catch (const std::length_error& e) {
     // An entry too large for the format's 32-bit sizes: nothing is written.
     prompts.ReportError(e.what());
-    return SaveResult::kKeepWindowOpen;
+    return SaveResult::kFailed;
   }
   // Compared just before the replacement: another program may have stored
   // this vault while the window was open, and that must not be lost unasked.
@@ -339,8 +309,8 @@ SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPr
     fileio::WriteFileAtomic(vault_file_, encrypted.data(), encrypted.size(), kVaultMode,
                             fileio::Permissions::kExactly);
   } catch (const fileio::FileError&) {
-    prompts.ReportError(UnableToCreateFileMessage(vault_file_));
-    return SaveResult::kKeepWindowOpen;
+    prompts.ReportUnableToCreate(vault_file_);
+    return SaveResult::kFailed;
   }
   if (mode == StoreMode::kVaultAndBackup) {
     try {
@@ -351,7 +321,7 @@ SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPr
     }
   }
   if (mode != StoreMode::kVaultKeepingOldFiles) fileio::DeleteFile(vault_plain_file_);
-  return SaveResult::kEndProgram;
+  return SaveResult::kDone;
 }
 
 // The vault always, and the backup copy when a list that came from it is
@@ -368,20 +338,20 @@ bool VaultStore::ChangedOnDisk(StoreMode mode) const {
 std::optional<SaveResult> VaultStore::StoreConflictCopy(const SecretBytes& encrypted,
                                                         VaultPrompts& prompts) {
   std::string path = FreeConflictCopyPath(vault_file_, std::time(nullptr));
-  if (!prompts.AskStoreConflictCopy(AskStoreConflictCopyQuestion(path))) return std::nullopt;
+  if (!prompts.Ask(VaultQuestion::kStoreConflictCopy, path)) return std::nullopt;
   for (int attempt = 1;; ++attempt) {
     try {
       if (path.empty()) throw fileio::FileError(EEXIST, vault_file_);
       fileio::CreateFileAtomic(path, encrypted.data(), encrypted.size(), kVaultMode, vault_file_);
-      return SaveResult::kEndProgram;
+      return SaveResult::kDone;
     } catch (const fileio::FileError& e) {
       // Taken meanwhile (a second within the same second): the next free name.
       if (e.code() == EEXIST && !path.empty() && attempt < kConflictCopyTries) {
         path = FreeConflictCopyPath(vault_file_, std::time(nullptr));
         continue;
       }
-      prompts.ReportError(UnableToCreateFileMessage(path.empty() ? vault_file_ : path));
-      return SaveResult::kKeepWindowOpen;
+      prompts.ReportUnableToCreate(path.empty() ? vault_file_ : path);
+      return SaveResult::kFailed;
     }
   }
 }
@@ -392,30 +362,30 @@ std::optional<SaveResult> VaultStore::StoreConflictCopy(const SecretBytes& encry
 // file are left alone, since they may hold the only readable rows.
 SaveResult VaultStore::SaveAfterFailedLoad(const EntryList& list, VaultPrompts& prompts) {
   if (EntriesDigest(list) == failed_load_entries_) {
-    prompts.Warn(std::string(kVaultLeftAsIs));
-    return SaveResult::kEndProgram;
+    prompts.Tell(VaultNotice::kVaultLeftAsIs, {});
+    return SaveResult::kDone;
   }
   const bool vault_on_disk = fileio::Examine(vault_file_) != fileio::PathState::kAbsent;
   if (vault_on_disk && kept_copy_path_.empty()) {
     kept_copy_path_ = FreeKeptCopyPath(vault_file_);
   }
-  if (!prompts.AskYesNo(AskSaveAfterFailedLoad(vault_on_disk ? kept_copy_path_ : ""))) {
-    return SaveResult::kEndProgram;
+  if (!prompts.Ask(VaultQuestion::kSaveAfterFailedLoad, vault_on_disk ? kept_copy_path_ : "")) {
+    return SaveResult::kDone;
   }
-  if (vault_on_disk && !KeepCopyOfVault(prompts)) return SaveResult::kKeepWindowOpen;
+  if (vault_on_disk && !KeepCopyOfVault(prompts)) return SaveResult::kFailed;
   return StoreVault(list, StoreMode::kVaultKeepingOldFiles, prompts);
 }
 
 bool VaultStore::KeepCopyOfVault(VaultPrompts& prompts) {
   if (kept_copy_path_.empty()) {  // every name for a copy is taken
-    prompts.Warn(KeepCopyFailedMessage(vault_file_ + kKeptCopySuffix));
+    prompts.Tell(VaultNotice::kKeepCopyFailed, vault_file_ + kKeptCopySuffix);
     return false;
   }
   try {
     fileio::CopyFileAtomic(vault_file_, kept_copy_path_, kVaultMode, fileio::Permissions::kExactly);
     return true;
   } catch (const fileio::FileError&) {
-    prompts.Warn(KeepCopyFailedMessage(kept_copy_path_));
+    prompts.Tell(VaultNotice::kKeepCopyFailed, kept_copy_path_);
     return false;
   }
 }

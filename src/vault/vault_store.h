@@ -18,65 +18,63 @@
 
 namespace pivra {
 
+// What the store asks. `path` names the file the question is about: the copy
+// of the old vault that will be kept (kSaveAfterFailedLoad; empty when there
+// is no vault to copy) or the new file for the list (kStoreConflictCopy).
+enum class VaultQuestion {
+  kOpenBackup,           // replace the list with the backup copy?
+  kUseBackup,            // closing a list opened from the backup: store it?
+  kSaveAfterFailedLoad,  // closing a changed list that a failed load left: store it anyway?
+  kStoreConflictCopy,    // the vault changed on disk since the load: keep both?
+};
+
+// What the store tells without asking. `path`: the copy that could not be
+// made (kKeepCopyFailed).
+enum class VaultNotice {
+  kVaultLeftAsIs,   // closing after a failed load with the list unchanged: nothing stored
+  kKeepCopyFailed,  // the copy of the old vault could not be made: nothing stored
+};
+
+// The store's questions and reports, in kinds: the window layer words them in
+// message boxes (ui/vault_prompts), pivra-cli answers them, tests script them.
 class VaultPrompts {
  public:
   virtual ~VaultPrompts() = default;
-  // A confirmation box with Yes and No; true only when the answer is Yes.
-  virtual bool AskYesNo(const std::string& question) = 0;
-  // The application's general error report (the message, then OK to go on or
-  // Cancel to end the program at once, so it may not return; the store's state
-  // is already settled when it is called).
+  // True only for Yes, except kStoreConflictCopy, whose safe answer (and
+  // default) is Yes: the list then goes to `path` and the files on disk stay
+  // as they are; No replaces the vault as usual.
+  [[nodiscard]] virtual bool Ask(VaultQuestion question, const std::string& path) = 0;
+  virtual void Tell(VaultNotice notice, const std::string& path) = 0;
+  // The application's general error report for an error with its own
+  // message (the reader's, memory running out, an entry too large). It may
+  // not return; the store's state is already settled when it is called.
   virtual void ReportError(const std::string& message) = 0;
-  // A plain message box with one OK button.
-  virtual void Warn(const std::string& message) = 0;
-  // The vault changed on disk since it was loaded. True (the safe answer,
-  // and the default) stores the list as the new file the question names and
-  // leaves the files on disk as they are; false replaces the vault as usual.
-  virtual bool AskStoreConflictCopy(const std::string& question) {
-    (void)question;
-    return true;
-  }
+  // The general error report for a file the store could not write.
+  virtual void ReportUnableToCreate(const std::string& path) = 0;
 };
-
-inline constexpr std::string_view kAskUseBackup = "Usar el archivo BACKUP de ahora en adelante?";
-inline constexpr std::string_view kAskOpenBackup =
-    "Deseas Abrir y cargar la base de datos BACKUP ?";
-// Closing after a failed load, with the list as the failure left it.
-inline constexpr std::string_view kVaultLeftAsIs =
-    "No se pudo leer la base de datos al abrirla. Los archivos se dejaron en el disco tal "
-    "como estaban; no se guard\xc3\xb3 nada.";
-
-// Unable to create file "<path>"
-std::string UnableToCreateFileMessage(const std::string& path);
-// Closing after a failed load with a changed list: whether to store it anyway.
-std::string AskSaveAfterFailedLoad(const std::string& kept_copy_path);
-// Closing when the vault changed on disk: keep both, naming the new file.
-std::string AskStoreConflictCopyQuestion(const std::string& conflict_copy_path);
-// The copy of the old vault could not be made, so nothing was stored.
-std::string KeepCopyFailedMessage(const std::string& kept_copy_path);
 
 // Reads any vault file (a conflict copy, say) under `password` into `list`.
 // Throws fileio::FileError or VaultStreamError.
 void ReadVaultFile(const std::string& path, std::string_view password, EntryList& list);
 
-enum class OpenResult {
-  kAlreadyLoaded,  // not the first activation any more: nothing done
-  kLoaded,         // the list holds the vault, every row shown, none selected
-  kFailed,         // the load ended early (the reader's error, no memory, ...) and was
-                   // reported; the list holds the rows read before it
+enum class [[nodiscard]] OpenResult{
+    kAlreadyLoaded,  // not the first activation any more: nothing done
+    kLoaded,         // the list holds the vault, every row shown, none selected
+    kFailed,         // the load ended early (the reader's error, no memory, ...) and was
+                     // reported; the list holds the rows read before it
 };
 
-enum class BackupResult {
-  kDeclined,    // the question was not answered Yes
-  kNoBackup,    // no backup copy on disk
-  kUnreadable,  // the backup copy could not be read; the list is unchanged
-  kLoaded,      // the list holds the backup, every row shown, stored selection kept
-  kFailed,      // the reader's error was reported; the list holds the rows read before it
+enum class [[nodiscard]] BackupResult{
+    kDeclined,    // the question was not answered Yes
+    kNoBackup,    // no backup copy on disk
+    kUnreadable,  // the backup copy could not be read; the list is unchanged
+    kLoaded,      // the list holds the backup, every row shown, stored selection kept
+    kFailed,      // the reader's error was reported; the list holds the rows read before it
 };
 
-enum class SaveResult {
-  kEndProgram,      // done (stored or deliberately not): close the login window
-  kKeepWindowOpen,  // storing failed and was reported: the user may close again
+enum class [[nodiscard]] SaveResult{
+    kDone,    // stored, or deliberately not
+    kFailed,  // storing failed and was reported: nothing changed, the list may be stored again
 };
 
 // The login state's vault part (password and paths) and the main window's
@@ -122,7 +120,7 @@ class VaultStore {
 
   bool LoadVaultFiles(EntryList& list);
   void RememberFailedLoad(const EntryList& list);
-  OpenResult FailLoad(const EntryList& list, const char* message, VaultPrompts& prompts);
+  void FailLoad(const EntryList& list, const char* message, VaultPrompts& prompts);
   SaveResult StoreVault(const EntryList& list, StoreMode mode, VaultPrompts& prompts);
   SaveResult SaveAfterFailedLoad(const EntryList& list, VaultPrompts& prompts);
   bool ChangedOnDisk(StoreMode mode) const;

@@ -25,12 +25,15 @@ using test::WriteTestFile;
 
 class RecordingPrompts : public VaultPrompts {
  public:
-  bool AskYesNo(const std::string& question) override {
-    shown.push_back(question);
-    return false;
+  bool Ask(VaultQuestion question, const std::string& path) override {
+    shown.push_back("question " + std::to_string(static_cast<int>(question)) + " " + path);
+    return question == VaultQuestion::kStoreConflictCopy;  // the safe answer
+  }
+  void Tell(VaultNotice notice, const std::string& path) override {
+    shown.push_back("notice " + std::to_string(static_cast<int>(notice)) + " " + path);
   }
   void ReportError(const std::string& message) override { shown.push_back(message); }
-  void Warn(const std::string& message) override { shown.push_back(message); }
+  void ReportUnableToCreate(const std::string& path) override { shown.push_back(path); }
   std::vector<std::string> shown;
 };
 
@@ -72,7 +75,7 @@ TEST(BackupCopyFault, AFailedCopyIsSilentAndLeavesTheOldBackupWhole) {
   const SaveResult saved = store.SaveVault(list, prompts);
   fileio::SetWriteFaultHookForTesting(nullptr);
 
-  EXPECT_EQ(saved, SaveResult::kEndProgram);
+  EXPECT_EQ(saved, SaveResult::kDone);
   EXPECT_TRUE(prompts.shown.empty());
   // The vault was stored (the same two rows, so the same bytes) ...
   EXPECT_EQ(ReadTestFile(paths.vault_file("ana")), two_rows.cipher);

@@ -33,24 +33,25 @@ namespace {
 class DriverPrompts : public pivra::VaultPrompts {
  public:
   explicit DriverPrompts(bool conflict_expected) : conflict_expected_(conflict_expected) {}
-  bool AskStoreConflictCopy(const std::string& question) override {
-    if (conflict_expected_) {
+  bool Ask(pivra::VaultQuestion question, const std::string& path) override {
+    if (question == pivra::VaultQuestion::kStoreConflictCopy && conflict_expected_) {
       ++conflicts;
       return true;
     }
-    return AskYesNo(question);
-  }
-  bool AskYesNo(const std::string& question) override {
-    std::cerr << "question: " << question << '\n';
+    std::cerr << "question " << static_cast<int>(question) << ": " << path << '\n';
     ++reports;
     return false;
+  }
+  void Tell(pivra::VaultNotice notice, const std::string& path) override {
+    std::cerr << "warning " << static_cast<int>(notice) << ": " << path << '\n';
+    ++reports;
   }
   void ReportError(const std::string& message) override {
     std::cerr << "error: " << message << '\n';
     ++reports;
   }
-  void Warn(const std::string& message) override {
-    std::cerr << "warning: " << message << '\n';
+  void ReportUnableToCreate(const std::string& path) override {
+    std::cerr << "error: unable to create " << path << '\n';
     ++reports;
   }
   int reports = 0;
@@ -106,7 +107,7 @@ int Run(const std::string& exe_folder, const std::string& user, bool conflict) {
   const auto start = std::chrono::steady_clock::now();
   const pivra::SaveResult result = store.SaveVault(list, prompts);
   const auto took = std::chrono::steady_clock::now() - start;
-  if (result != pivra::SaveResult::kEndProgram || prompts.reports != 0 ||
+  if (result != pivra::SaveResult::kDone || prompts.reports != 0 ||
       prompts.conflicts != (conflict ? 1 : 0)) {
     return 3;
   }

@@ -9,6 +9,7 @@
 #include "ui/details_window.h"
 #include "ui/edit_entry_dialog.h"
 #include "ui/options_dialog.h"
+#include "ui/vault_prompts.h"
 #include "ui/widgets.h"
 #include "vault/vault_cipher.h"
 #include "vault/vault_stream.h"
@@ -315,7 +316,7 @@ TEST_F(MainCommandsTest, TheBackupReplacesTheListAndClosingAsksAboutIt) {
 
   responder_.Script(GTK_RESPONSE_YES);
   Activate(w.MenuItem6);
-  EXPECT_EQ(responder_.boxes.back().text, std::string(kAskOpenBackup));
+  EXPECT_EQ(responder_.boxes.back().text, ui::VaultQuestionText(VaultQuestion::kOpenBackup, ""));
   EXPECT_EQ(CountText(), "5");
   EXPECT_EQ(ShownServices(), kFixtureServices);
   EXPECT_EQ(SelectedServices(), Rows{"Paypal"});  // stored selected in the backup
@@ -323,7 +324,7 @@ TEST_F(MainCommandsTest, TheBackupReplacesTheListAndClosingAsksAboutIt) {
 
   responder_.Script(GTK_RESPONSE_NO);
   SendDeleteEvent(w.window());
-  EXPECT_EQ(responder_.boxes.back().text, std::string(kAskUseBackup));
+  EXPECT_EQ(responder_.boxes.back().text, ui::VaultQuestionText(VaultQuestion::kUseBackup, ""));
   EXPECT_TRUE(ui::ApplicationTerminated());
   EXPECT_EQ(ReadTestFile(VaultFile()), vault);
 }

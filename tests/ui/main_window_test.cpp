@@ -9,6 +9,7 @@
 #include "ui/app_state.h"
 #include "ui/application.h"
 #include "ui/service_icons.h"
+#include "ui/vault_prompts.h"
 #include "vault/vault_store.h"
 
 namespace pivra::test {
@@ -370,7 +371,7 @@ TEST_F(MainWindowTest, AVaultOfAnotherPasswordIsReportedAtEachActivationAndNever
   SendDeleteEvent(w.window());
   ASSERT_EQ(responder_.boxes.size(), 3u);
   EXPECT_EQ(responder_.boxes[2].kind, BoxKind::kMessage);
-  EXPECT_EQ(responder_.boxes[2].text, std::string(kVaultLeftAsIs));
+  EXPECT_EQ(responder_.boxes[2].text, ui::VaultNoticeText(VaultNotice::kVaultLeftAsIs, ""));
   EXPECT_TRUE(ui::ApplicationTerminated());
   EXPECT_EQ(ReadTestFile(VaultFile()), fixture);
   EXPECT_EQ(kills_, 0);

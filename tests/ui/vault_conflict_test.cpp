@@ -10,6 +10,7 @@
 #include "common/file_io.h"
 #include "main_window_fixture.h"
 #include "ui/application.h"
+#include "ui/vault_prompts.h"
 #include "vault/vault_store.h"
 
 namespace pivra::test {
@@ -65,7 +66,7 @@ TEST_F(VaultConflictTest, YesKeepsTheVaultOnDiskAndStoresTheListBesideIt) {
   EXPECT_EQ(box.parent, w.gtk_window());
   const std::vector<std::string> copies = ConflictCopies();
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(box.text, AskStoreConflictCopyQuestion(copies[0]));
+  EXPECT_EQ(box.text, ui::VaultQuestionText(VaultQuestion::kStoreConflictCopy, copies[0]));
   EXPECT_EQ(ServicesInVault(copies[0], kFixturePassword), (std::vector<std::string>{"Steam"}));
   EXPECT_EQ(ReadTestFile(VaultFile()), Fixture());
   EXPECT_FALSE(fileio::Exists(BackupFile()));

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = CreateUserResult::Kind;
+using Refusal = CreateUserResult::Refusal;
 using test::ReadTestFile;
 using test::TempDir;
 using test::WriteTestFile;
@@ -120,7 +121,7 @@ TEST_F(AccountStoreTest, CreateUserWritesTheVerifierInPrivateFolders) {
   if (VerifierKey() != "kiwi_49") GTEST_SKIP() << "the known value is for the shipped key";
   MakeUsersFolder();
   const CreateUserResult result = CreateUser(paths_, "ana", "secreto", "secreto");
-  ASSERT_EQ(result.kind, Kind::kCreated) << result.message;
+  ASSERT_EQ(result.kind, Kind::kCreated) << result.error;
   EXPECT_EQ(ReadTestFile(paths_.settings_file("ana")),
             "[settings]\ntux=" + std::string(kSecretoVerifier) + "\n");
   EXPECT_EQ(ModeOf(paths_.user_folder("ana")), 0700u);
@@ -134,7 +135,7 @@ TEST_F(AccountStoreTest, NamesAreTakenExactlyAsTyped) {
   MakeUsersFolder();
   for (const char* name : {"ana", "Ana", "   ", ".oculto", "..x"}) {
     const CreateUserResult result = CreateUser(paths_, name, "pw", "pw");
-    EXPECT_EQ(result.kind, Kind::kCreated) << name << ": " << result.message;
+    EXPECT_EQ(result.kind, Kind::kCreated) << name << ": " << result.error;
     EXPECT_TRUE(fs::is_regular_file(paths_.settings_file(name))) << name;
     EXPECT_TRUE(fs::is_directory(paths_.backup_folder(name))) << name;
   }
@@ -150,27 +151,27 @@ TEST_F(AccountStoreTest, RefusalsWriteNothing) {
     const char* name;
     const char* password;
     const char* repeated;
-    const char* message;
+    Refusal refusal;
   } cases[] = {
-      {"", "pw", "pw", "Tienes que llenar todos los campos"},
-      {"ana", "", "pw", "Tienes que llenar todos los campos"},
-      {"ana", "pw", "", "Tienes que llenar todos los campos"},
-      {"", "pw", "other", "Tienes que llenar todos los campos"},
-      {"ana", "pw", "PW", "Las contraseñas no coinciden"},
-      {"ana", "pw", "pw ", "Las contraseñas no coinciden"},
-      {"..", "pw", "other", "Las contraseñas no coinciden"},
+      {"", "pw", "pw", Refusal::kEmptyField},
+      {"ana", "", "pw", Refusal::kEmptyField},
+      {"ana", "pw", "", Refusal::kEmptyField},
+      {"", "pw", "other", Refusal::kEmptyField},
+      {"ana", "pw", "PW", Refusal::kPasswordsDiffer},
+      {"ana", "pw", "pw ", Refusal::kPasswordsDiffer},
+      {"..", "pw", "other", Refusal::kPasswordsDiffer},
   };
   for (const Case& c : cases) {
     const CreateUserResult result = CreateUser(paths_, c.name, c.password, c.repeated);
     EXPECT_EQ(result.kind, Kind::kRefused) << c.name;
-    EXPECT_EQ(result.message, c.message) << c.name;
+    EXPECT_EQ(result.refusal, c.refusal) << c.name;
   }
   const std::string bad_names[] = {".",   "..", "../x", "../../escaped",
                                    "a/b", "/",  "x/",   std::string("a\0b", 3)};
   for (const std::string& name : bad_names) {
     const CreateUserResult result = CreateUser(paths_, name, "pw", "pw");
     EXPECT_EQ(result.kind, Kind::kRefused) << name;
-    EXPECT_NE(result.message, "") << name;
+    EXPECT_EQ(result.refusal, Refusal::kBadName) << name;
   }
   EXPECT_EQ(Tree(dir_.path()), (std::vector<std::string>{"Pivra_config", "Pivra_config/users"}));
 }
@@ -187,7 +188,7 @@ TEST_F(AccountStoreTest, AnExistingUserIsRefusedAndKeepsItsFiles) {
   for (const char* name : {"ana", "plain", "dangling"}) {
     const CreateUserResult result = CreateUser(paths_, name, "new", "new");
     EXPECT_EQ(result.kind, Kind::kRefused) << name;
-    EXPECT_EQ(result.message, "Ya existe un usuario con ese nombre") << name;
+    EXPECT_EQ(result.refusal, Refusal::kNameTaken) << name;
   }
   EXPECT_EQ(ReadTestFile(paths_.settings_file("ana")), "[settings]\ntux=old\n");
   EXPECT_EQ(ReadTestFile(paths_.vault_file("ana")), "vault bytes");
@@ -199,7 +200,7 @@ TEST_F(AccountStoreTest, AnExistingUserIsRefusedAndKeepsItsFiles) {
 TEST_F(AccountStoreTest, MissingUsersFolderIsCreatedByTheSettingsWrite) {
   fs::create_directories(paths_.config_folder());
   const CreateUserResult result = CreateUser(paths_, "ana", "pw", "pw");
-  ASSERT_EQ(result.kind, Kind::kCreated) << result.message;
+  ASSERT_EQ(result.kind, Kind::kCreated) << result.error;
   EXPECT_TRUE(fs::is_regular_file(paths_.settings_file("ana")));
   EXPECT_FALSE(fs::exists(paths_.backup_folder("ana"))) << "the backup folder came too early";
   EXPECT_TRUE(VerifyPassword(paths_, "ana", "pw"));
@@ -210,7 +211,7 @@ TEST_F(AccountStoreTest, UsersFolderThatIsAFileFailsWithTheSystemText) {
   WriteTestFile(paths_.users_folder(), "x");
   const CreateUserResult result = CreateUser(paths_, "ana", "pw", "pw");
   EXPECT_EQ(result.kind, Kind::kFailed);
-  EXPECT_EQ(result.message, std::strerror(ENOTDIR));
+  EXPECT_EQ(result.error, std::strerror(ENOTDIR));
 }
 
 int NoSpace(const std::string&, std::size_t) {
@@ -233,14 +234,14 @@ TEST_F(AccountStoreTest, AFailedSettingsWriteLeavesNothingBehind) {
     const CreateUserResult result = CreateUser(paths_, "ana", "pw", "pw");
     fileio::SetWriteFaultHookForTesting(nullptr);
     EXPECT_EQ(result.kind, Kind::kFailed);
-    EXPECT_EQ(result.message, std::strerror(ENOSPC));
+    EXPECT_EQ(result.error, std::strerror(ENOSPC));
     const std::vector<std::string> left = users_folder_there
                                               ? std::vector<std::string>{"users", "users/notas.txt"}
                                               : std::vector<std::string>{};
     EXPECT_EQ(Tree(paths_.config_folder()), left);
 
     const CreateUserResult again = CreateUser(paths_, "ana", "pw", "pw");
-    ASSERT_EQ(again.kind, Kind::kCreated) << again.message;
+    ASSERT_EQ(again.kind, Kind::kCreated) << again.error;
     EXPECT_TRUE(VerifyPassword(paths_, "ana", "pw"));
   }
 }

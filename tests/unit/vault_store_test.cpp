@@ -35,6 +35,43 @@ const char kPassword[] =
     "a\xe2\x82\xac";  // the fixture vaults' password
 const char kWrongFormat[] = "Unable to load tree structure, the format is wrong.";
 
+// The store's questions and notices are kinds; the prompts below record each
+// as its kind's name and the path it names (the window layer's words are
+// checked by the window tests).
+const std::string kAskOpenBackup = "kOpenBackup";
+const std::string kAskUseBackup = "kUseBackup";
+const std::string kVaultLeftAsIs = "kVaultLeftAsIs";
+std::string AskSaveAfterFailedLoad(const std::string& kept) {
+  return "kSaveAfterFailedLoad " + kept;
+}
+std::string AskStoreConflictCopyQuestion(const std::string& copy) {
+  return "kStoreConflictCopy " + copy;
+}
+std::string KeepCopyFailedMessage(const std::string& kept) {
+  return "kKeepCopyFailed " + kept;
+}
+std::string UnableToCreateFileMessage(const std::string& path) {
+  return "unable to create " + path;
+}
+
+std::string QuestionNamed(VaultQuestion question, const std::string& path) {
+  switch (question) {
+    case VaultQuestion::kOpenBackup:
+      return kAskOpenBackup;
+    case VaultQuestion::kUseBackup:
+      return kAskUseBackup;
+    case VaultQuestion::kSaveAfterFailedLoad:
+      return AskSaveAfterFailedLoad(path);
+    case VaultQuestion::kStoreConflictCopy:
+      return AskStoreConflictCopyQuestion(path);
+  }
+  return "?";
+}
+
+std::string NoticeNamed(VaultNotice notice, const std::string& path) {
+  return notice == VaultNotice::kVaultLeftAsIs ? kVaultLeftAsIs : KeepCopyFailedMessage(path);
+}
+
 struct Prompt {
   std::string kind;  // "ask", "error" or "warn"
   std::string text;
@@ -48,7 +85,8 @@ struct Prompt {
 class ScriptedPrompts : public VaultPrompts {
  public:
   explicit ScriptedPrompts(std::deque<bool> answers = {}) : answers_(std::move(answers)) {}
-  bool AskYesNo(const std::string& question) override {
+  bool Ask(VaultQuestion kind, const std::string& path) override {
+    const std::string question = QuestionNamed(kind, path);
     shown.push_back({"ask", question});
     if (answers_.empty()) {
       ADD_FAILURE() << "unexpected question: " << question;
@@ -58,9 +96,13 @@ class ScriptedPrompts : public VaultPrompts {
     answers_.pop_front();
     return answer;
   }
+  void Tell(VaultNotice notice, const std::string& path) override {
+    shown.push_back({"warn", NoticeNamed(notice, path)});
+  }
   void ReportError(const std::string& message) override { shown.push_back({"error", message}); }
-  void Warn(const std::string& message) override { shown.push_back({"warn", message}); }
-  bool AskStoreConflictCopy(const std::string& question) override { return AskYesNo(question); }
+  void ReportUnableToCreate(const std::string& path) override {
+    shown.push_back({"error", UnableToCreateFileMessage(path)});
+  }
 
   std::vector<Prompt> shown;
 
@@ -158,7 +200,7 @@ TEST_F(VaultStoreTest, NewUserClosingEmptyStoresTheEmptyVaultAndNoBackup) {
   EXPECT_FALSE(store.first_activation());
   EXPECT_EQ(store.emails_file(), paths_.emails_file());
 
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_TRUE(prompts.shown.empty());
   EXPECT_EQ(ReadTestFile(vault()), Cipher("empty"));
   EXPECT_EQ(FileMode(vault()), 0600u);
@@ -186,7 +228,7 @@ TEST_F(VaultStoreTest, OpensTheVaultOnceAndStoresItWithAnIdenticalBackup) {
   list.SetSelected(2, true);
   list.DeleteSelected();
 
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_TRUE(prompts.shown.empty());
   EXPECT_EQ(ReadTestFile(vault()), Cipher("two_rows"));
   EXPECT_EQ(ReadTestFile(backup()), Cipher("two_rows"));
@@ -204,7 +246,7 @@ TEST_F(VaultStoreTest, HiddenRowsAreStoredAndSelectionComesBackCleared) {
   list.ApplyFilter(FilterField::kServicio, "PAYPAL");
   list.SetSelected(2, true);
   ASSERT_EQ(list.VisibleCount(), 1u);
-  ASSERT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  ASSERT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
 
   const EntryList again = ReopenedList();
   EXPECT_EQ(Services(again),
@@ -225,7 +267,7 @@ TEST_F(VaultStoreTest, EmptiedListStoresEmptyVaultKeepsBackupWhichBringsTheRowsB
     ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
     list.SelectAllVisible();
     list.DeleteSelected();
-    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
     EXPECT_TRUE(prompts.shown.empty());
   }
   EXPECT_EQ(ReadTestFile(vault()), Cipher("empty"));
@@ -278,7 +320,7 @@ TEST_F(VaultStoreTest, ClosingAfterBackupAsksAndOnlyYesStores) {
     ASSERT_EQ(store.OpenBackupVault(list, prompts), BackupResult::kLoaded);
     list.Append(Entry("Steam", "jugador", "s", 10));
 
-    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
     EXPECT_EQ(prompts.shown, (std::vector<Prompt>{{"ask", std::string(kAskOpenBackup)},
                                                   {"ask", std::string(kAskUseBackup)}}));
     if (!yes) {
@@ -300,7 +342,7 @@ TEST_F(VaultStoreTest, ListEmptiedAfterBackupIsStoredWithoutTheQuestion) {
   ASSERT_EQ(store.OpenBackupVault(list, prompts), BackupResult::kLoaded);
   list.SelectAllVisible();
   list.DeleteSelected();
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_EQ(prompts.shown.size(), 1u);  // only the opening question
   EXPECT_EQ(ReadTestFile(vault()), Cipher("empty"));
   EXPECT_EQ(ReadTestFile(backup()), Cipher("backup_rows"));
@@ -353,7 +395,7 @@ TEST_F(VaultStoreTest, PlainVaultOfAnEarlierRunIsReadThenReplacedByTheEncryptedO
   EXPECT_EQ(ReadTestFile(plain()), Plain("two_rows"));  // opening leaves it
   EXPECT_FALSE(fileio::Exists(vault()));
 
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_TRUE(prompts.shown.empty());
   EXPECT_FALSE(fileio::Exists(plain()));
   EXPECT_EQ(ReadTestFile(vault()), Cipher("two_rows"));
@@ -368,7 +410,7 @@ TEST_F(VaultStoreTest, EncryptedVaultWinsOverAPlainOneWhichTheNextCloseDeletes) 
   ScriptedPrompts prompts;
   ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
   EXPECT_EQ(Services(list), (std::vector<std::string>{"Gmail", "https://foro.example.pe"}));
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_FALSE(fileio::Exists(plain()));
   EXPECT_EQ(ReadTestFile(vault()), Cipher("two_rows"));
 }
@@ -389,13 +431,12 @@ TEST_F(VaultStoreTest, RefusedWriteReportsThePathKeepsEverythingAndLetsTheUserRe
   const auto before = Snapshot(dir_.path());
 
   fileio::SetWriteFaultHookForTesting(&RefuseVaultWrites);
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kKeepWindowOpen);
-  EXPECT_EQ(prompts.shown,
-            (std::vector<Prompt>{{"error", "Unable to create file \"" + vault() + "\""}}));
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kFailed);
+  EXPECT_EQ(prompts.shown, (std::vector<Prompt>{{"error", UnableToCreateFileMessage(vault())}}));
   EXPECT_EQ(Snapshot(dir_.path()), before);
 
   fileio::SetWriteFaultHookForTesting(nullptr);
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_EQ(prompts.shown.size(), 1u);
   EXPECT_FALSE(fileio::Exists(plain()));
   EXPECT_EQ(ReadTestFile(backup()), ReadTestFile(vault()));
@@ -420,7 +461,7 @@ TEST_F(VaultStoreTest, WriteFailingPartWayLeavesTheOldVaultWhole) {
   }
   const auto before = Snapshot(dir_.path());
   fileio::SetWriteFaultHookForTesting(&FailVaultWritePartWay);
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kKeepWindowOpen);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kFailed);
   EXPECT_EQ(prompts.shown, (std::vector<Prompt>{{"error", UnableToCreateFileMessage(vault())}}));
   EXPECT_EQ(Snapshot(dir_.path()), before);  // old vault whole, no temporary left
 }
@@ -444,7 +485,7 @@ TEST_F(VaultStoreTest, WrongPasswordVaultReportsTheFormatAtEveryActivationUntilA
   EXPECT_EQ(list.size(), 2u);
   EXPECT_FALSE(store.first_activation());
   EXPECT_FALSE(store.list_from_failed_load());
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_EQ(ReadTestFile(backup()), Cipher("two_rows"));
 }
 
@@ -483,7 +524,7 @@ TEST_F(VaultStoreTest, DamagedVaultIsNeverReplacedByWhatItsFailedLoadLeft) {
     list.SetSelected(0, true);  // selecting and filtering change no entry
     list.ApplyFilter(FilterField::kTodo, "gmail");
 
-    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
     EXPECT_EQ(prompts.shown.back(), (Prompt{"warn", std::string(kVaultLeftAsIs)}));
     EXPECT_EQ(Snapshot(dir_.path()), before);
   }
@@ -504,7 +545,7 @@ TEST_F(VaultStoreTest, ChangedListAfterFailedLoadIsStoredOnlyOnYesAndKeepsACopyO
     ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kFailed);
     list.Append(Entry("Steam", "jugador", "s", 10));
 
-    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
     const std::string kept = vault() + ".anterior";
     EXPECT_EQ(prompts.shown.back(), (Prompt{"ask", AskSaveAfterFailedLoad(kept)}));
     EXPECT_NE(prompts.shown.back().text.find(kept), std::string::npos);
@@ -529,7 +570,7 @@ TEST_F(VaultStoreTest, KeptCopiesNeverOverwriteEachOther) {
   ScriptedPrompts prompts({true});
   ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kFailed);
   list.Append(Entry("Steam", "jugador", "s", 10));
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_EQ(ReadTestFile(vault() + ".anterior"), "first kept copy");
   EXPECT_EQ(ReadTestFile(vault() + ".anterior.2"), Cipher("empty_other_password"));
 }
@@ -549,7 +590,7 @@ TEST_F(VaultStoreTest, UnreadableVaultFileIsSkippedSilentlyButNeverReplaced) {
   EXPECT_FALSE(store.first_activation());
   EXPECT_TRUE(store.list_from_failed_load());
 
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_EQ(prompts.shown, (std::vector<Prompt>{{"warn", std::string(kVaultLeftAsIs)}}));
   EXPECT_EQ(Snapshot(dir_.path()), before);
 
@@ -557,7 +598,7 @@ TEST_F(VaultStoreTest, UnreadableVaultFileIsSkippedSilentlyButNeverReplaced) {
   // stored and the window stays open; answering No then ends without storing.
   list.Append(Entry("Steam", "jugador", "s", 10));
   prompts.shown.clear();
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kKeepWindowOpen);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kFailed);
   const std::string kept = vault() + ".anterior";
   EXPECT_EQ(prompts.shown, (std::vector<Prompt>{{"ask", AskSaveAfterFailedLoad(kept)},
                                                 {"warn", KeepCopyFailedMessage(kept)}}));
@@ -586,10 +627,10 @@ TEST_F(VaultStoreTest, AVaultLinkThatLeadsNowhereIsAFailedLoadNeverOverwritten) 
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(store.list_from_failed_load());
 
-    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
     EXPECT_EQ(prompts.shown, (std::vector<Prompt>{{"warn", std::string(kVaultLeftAsIs)}}));
     list.Append(Entry("Steam", "jugador", "s", 10));
-    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);  // answered No
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);  // answered No
     EXPECT_EQ(prompts.shown.back().kind, "ask");
     EXPECT_EQ(LinkText(vault()), link);
     EXPECT_EQ(ReadTestFile(backup()), Cipher("backup_rows"));
@@ -614,7 +655,7 @@ TEST_F(VaultStoreTest, StoringLeavesBothFilesPrivateAndKeepsAVaultLink) {
   ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
   EXPECT_EQ(list.size(), 2u);
   list.Append(Entry("Steam", "jugador", "s", 10));
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_TRUE(prompts.shown.empty());
 
   EXPECT_EQ(LinkText(vault()), elsewhere + "boveda.datc");
@@ -643,7 +684,7 @@ TEST_F(VaultStoreTest, FailedBackupLoadEmptiesTheListAndProtectsBothFiles) {
   EXPECT_TRUE(list.empty());
   EXPECT_FALSE(store.opened_from_backup());
 
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_EQ(prompts.shown.back(), (Prompt{"warn", std::string(kVaultLeftAsIs)}));
   EXPECT_EQ(Snapshot(dir_.path()), before);
 }
@@ -692,7 +733,7 @@ TEST_F(ConflictTest, AVaultReplacedOnDiskIsKeptAndTheListGoesToANewFile) {
   ReplaceOnDisk(vault(), Cipher("backup_rows"));
   const auto replaced = Snapshot(dir_.path());
 
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   const std::vector<std::string> copies = ConflictCopies(folder());
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_TRUE(std::regex_match(copies[0], std::regex(R"(vst\.datc\.conflicto-\d{8}-\d{6})")));
@@ -715,7 +756,7 @@ TEST_F(ConflictTest, NoReplacesTheVaultWithThisSessionsList) {
   OpenTwoRows(store, list, prompts);
   list.Append(Entry("Steam", "jugador", "s", 10));
   ReplaceOnDisk(vault(), Cipher("backup_rows"));
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_EQ(prompts.shown.size(), 1u);
   EXPECT_TRUE(ConflictCopies(folder()).empty());
   EXPECT_EQ(Services(ReopenedList()),
@@ -736,7 +777,7 @@ TEST_F(ConflictTest, AnUnchangedVaultIsStoredWithoutAQuestion) {
     OpenTwoRows(store, list, prompts);
     list.Append(Entry("Steam", "jugador", "s", 10));
     if (rewritten) ReplaceOnDisk(vault(), Cipher("two_rows"));
-    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(Services(ReopenedList()).size(), 3u);
     EXPECT_TRUE(ConflictCopies(folder()).empty());
@@ -752,7 +793,7 @@ TEST_F(ConflictTest, AVaultThatAppearedWhileOpenIsAChange) {
   ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
   list.Append(Entry("Steam", "jugador", "s", 10));
   WriteTestFile(vault(), Cipher("backup_rows"));
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(ReadTestFile(vault()), Cipher("backup_rows"));
   ASSERT_EQ(ConflictCopies(folder()).size(), 1u);
@@ -770,7 +811,7 @@ TEST_F(ConflictTest, AVanishedVaultOrAReplacedBackupIsAChange) {
     ScriptedPrompts prompts({true});
     OpenTwoRows(store, list, prompts);
     fileio::DeleteFile(vault());
-    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+    EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
     EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_FALSE(fileio::Exists(vault()));
     EXPECT_EQ(ConflictCopies(folder()).size(), 1u);
@@ -783,7 +824,7 @@ TEST_F(ConflictTest, AVanishedVaultOrAReplacedBackupIsAChange) {
   OpenTwoRows(store, list, prompts);
   ASSERT_EQ(store.OpenBackupVault(list, prompts), BackupResult::kLoaded);
   ReplaceOnDisk(backup(), Cipher("two_rows"));
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   ASSERT_EQ(prompts.shown.size(), 3u);
   EXPECT_EQ(prompts.shown[2].kind, "ask");
   EXPECT_EQ(ReadTestFile(vault()), Cipher("two_rows"));
@@ -795,7 +836,10 @@ TEST_F(ConflictTest, AVanishedVaultOrAReplacedBackupIsAChange) {
 TEST_F(ConflictTest, AStoreThatMayNotAskChangesNothing) {
   class Refusing : public ScriptedPrompts {
    public:
-    bool AskStoreConflictCopy(const std::string&) override { throw std::runtime_error("refused"); }
+    bool Ask(VaultQuestion question, const std::string& path) override {
+      if (question == VaultQuestion::kStoreConflictCopy) throw std::runtime_error("refused");
+      return ScriptedPrompts::Ask(question, path);
+    }
   } prompts;
   VaultStore store = NewLogin();
   EntryList list;
@@ -803,7 +847,7 @@ TEST_F(ConflictTest, AStoreThatMayNotAskChangesNothing) {
   list.Append(Entry("Steam", "jugador", "s", 10));
   ReplaceOnDisk(vault(), Cipher("backup_rows"));
   const auto replaced = Snapshot(dir_.path());
-  EXPECT_THROW(store.SaveVault(list, prompts), std::runtime_error);
+  EXPECT_THROW(static_cast<void>(store.SaveVault(list, prompts)), std::runtime_error);
   EXPECT_EQ(Snapshot(dir_.path()), replaced);
 }
 
@@ -825,7 +869,7 @@ TEST_F(ConflictTest, AConflictCopyNeverOverwritesAnExistingName) {
     taken.push_back(std::string("vst.datc.conflicto-") + stamp);
     WriteTestFile(folder() + taken.back(), "ya estaba");
   }
-  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kEndProgram);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   std::vector<std::string> copies = ConflictCopies(folder());
   ASSERT_EQ(copies.size(), taken.size() + 1);
   for (const std::string& name : taken) EXPECT_EQ(ReadTestFile(folder() + name), "ya estaba");
