@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "ui/app_state.h"
-#include "ui/dialog_pictures.h"
 #include "ui/email_file_ui.h"
 #include "ui/lists.h"
 #include "ui/options_dialog.h"
@@ -64,7 +63,7 @@ std::optional<TData> OpenAddEntryDialog(TForm& owner) {
   return added;
 }
 
-TForm5::TForm5() : eye_(ui::EyePicture()), cross_(ui::ClosePicture()) {
+TForm5::TForm5() : eye_(ui::EyePicture(ui::kFieldEyeSize)), cross_(ui::ClosePicture()) {
   BuildWindow();
   ConnectHandlers();
   ui::RunGuarded(gtk_window(), [this] { FormCreate(); });

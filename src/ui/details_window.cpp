@@ -7,7 +7,7 @@
 
 #include "ui/app_state.h"
 #include "ui/application.h"
-#include "ui/main_pictures.h"
+#include "ui/pictures.h"
 #include "ui/secret_clipboard.h"
 #include "ui/signal_glue.h"
 #include "ui/widgets.h"

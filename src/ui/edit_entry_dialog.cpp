@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "ui/app_state.h"
-#include "ui/dialog_pictures.h"
 #include "ui/email_file_ui.h"
 #include "ui/options_dialog.h"
+#include "ui/pictures.h"
 #include "ui/secret_clipboard.h"
 #include "ui/widgets.h"
 
@@ -60,7 +60,7 @@ std::optional<TData> RunEditEntryDialog(TForm& owner, const TData& entry) {
   return form->EditedEntry(entry);
 }
 
-TForm6::TForm6() : eye_(ui::EyePicture()) {
+TForm6::TForm6() : eye_(ui::EyePicture(ui::kFieldEyeSize)) {
   BuildWindow();
   ConnectHandlers();
 }

@@ -4,7 +4,7 @@
 #include "ui/application.h"
 #include "ui/details_window.h"
 #include "ui/dialogs.h"
-#include "ui/main_pictures.h"
+#include "ui/pictures.h"
 #include "ui/signal_glue.h"
 
 namespace pivra {

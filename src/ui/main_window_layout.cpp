@@ -8,8 +8,8 @@
 #include <iterator>
 #include <vector>
 
-#include "ui/main_pictures.h"
 #include "ui/main_window.h"
+#include "ui/pictures.h"
 #include "ui/signal_glue.h"
 #include "ui/widgets.h"
 

@@ -1,8 +1,8 @@
 // The list's popup menu PopupMenu2 and the window menu PopupMenu1, with the
 // paired check states of their "Ver Comentarios" and "Ver Fecha Creación"
 // items.
-#include "ui/main_pictures.h"
 #include "ui/main_window.h"
+#include "ui/pictures.h"
 #include "ui/signal_glue.h"
 #include "ui/widgets.h"
 

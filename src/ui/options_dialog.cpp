@@ -4,9 +4,9 @@
 
 #include "accounts/email_list.h"
 #include "ui/app_state.h"
-#include "ui/dialog_pictures.h"
 #include "ui/email_file_ui.h"
 #include "ui/lists.h"
+#include "ui/pictures.h"
 #include "ui/widgets.h"
 
 namespace pivra {
