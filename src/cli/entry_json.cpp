@@ -63,10 +63,15 @@ ordered_json EntryToJson(const TData& entry) {
 }
 
 void WipeJsonTexts(ordered_json& value) noexcept {
-  if (value.is_string()) {
-    WipeString(value.get_ref<std::string&>());
-  } else if (value.is_structured()) {
-    for (ordered_json& item : value) WipeJsonTexts(item);
+  // The kinds are checked first, so nothing here throws; if the library ever
+  // did, the texts left would only go unwiped.
+  try {
+    if (value.is_string()) {
+      WipeString(value.get_ref<std::string&>());
+    } else if (value.is_structured()) {
+      for (ordered_json& item : value) WipeJsonTexts(item);
+    }
+  } catch (...) {
   }
 }
 

@@ -110,12 +110,16 @@ void Classify(const KeePassString& s, Reading& r) {
   };
   if (int field = Base64Field(s.key); field >= 0 && !r.whole[field]) {
     r.whole[field] = DecodeBase64Field(s);
-  } else if (const Place* p = PlaceOfKey(s.key); p != nullptr && first(r.shown[p->field])) {
-  } else if (s.key == kCreadoKey && first(r.shown[kCreadoField])) {
-  } else if (s.key == "URL" && first(r.url)) {
-  } else if (s.key == kImagenKey && first(r.imagen)) {
-  } else if (s.key == "E-mail" && first(r.e_mail)) {
-  } else if (IsTotpKey(s.key)) {
+    return;
+  }
+  // The first of these that fits takes the field into its empty slot.
+  const Place* p = PlaceOfKey(s.key);
+  const bool placed =
+      (p != nullptr && first(r.shown[p->field])) ||
+      (s.key == kCreadoKey && first(r.shown[kCreadoField])) || (s.key == "URL" && first(r.url)) ||
+      (s.key == kImagenKey && first(r.imagen)) || (s.key == "E-mail" && first(r.e_mail));
+  if (placed) return;
+  if (IsTotpKey(s.key)) {
     r.totp = true;
   } else if (s.protect) {
     r.protected_extra = true;  // a secret of its own: never shown in the comments

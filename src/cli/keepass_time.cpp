@@ -67,7 +67,7 @@ std::optional<int64_t> ParseIso(std::string_view text) {
   }
   std::optional<int64_t> offset = ZoneOffset(text, pos);
   if (!days || !offset) return std::nullopt;
-  return *days * 86400 + h * 3600 + mi * 60 + s - *offset;
+  return *days * 86400 + int64_t{h} * 3600 + int64_t{mi} * 60 + s - *offset;
 }
 
 std::optional<int64_t> ParseBinary(std::string_view text) {

@@ -261,7 +261,11 @@ std::string ResolveLinks(const std::string& path) {
     if (!S_ISLNK(st.st_mode)) return current;
     const std::string text = ReadLink(current, path);
     if (text.empty()) Fail(ENOENT, path);
-    current = text.front() == '/' ? text : FolderOf(current) + text;
+    if (text.front() == '/') {
+      current = text;
+    } else {
+      current = FolderOf(current).append(text);
+    }
   }
   Fail(ELOOP, path);
 }

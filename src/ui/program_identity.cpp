@@ -34,7 +34,8 @@ void UseProgramIcon() {
   GList* icons = nullptr;
   for (int size : kIconSizes) {
     const std::string edge = std::to_string(size);
-    const std::string path = "/pivra/icons/" + edge + "x" + edge + "/apps/pivra.png";
+    std::string path = "/pivra/icons/";
+    path.append(edge).append("x").append(edge).append("/apps/pivra.png");
     if (GdkPixbuf* icon = gdk_pixbuf_new_from_resource(path.c_str(), nullptr)) {
       icons = g_list_append(icons, icon);
     }
