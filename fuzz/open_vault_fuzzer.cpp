@@ -26,9 +26,10 @@ constexpr char kUser[] = "fuzz";
 
 class DecliningPrompts : public pivra::VaultPrompts {
  public:
-  bool AskYesNo(const std::string&) override { return false; }
+  bool Ask(pivra::VaultQuestion, const std::string&) override { return false; }
+  void Tell(pivra::VaultNotice, const std::string&) override {}
   void ReportError(const std::string&) override {}
-  void Warn(const std::string&) override {}
+  void ReportUnableToCreate(const std::string&) override {}
 };
 
 // A private folder for the run, removed when the fuzzer exits.
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (result != pivra::OpenResult::kFailed || !store.first_activation()) std::abort();
-  if (store.SaveVault(list, prompts) != pivra::SaveResult::kEndProgram) std::abort();
+  if (store.SaveVault(list, prompts) != pivra::SaveResult::kDone) std::abort();
   const std::string after = pivra::fileio::ReadFile(store.vault_file());
   if (after != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
   return 0;
