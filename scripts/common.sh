@@ -7,6 +7,7 @@ PIVRA_BUILD="$PIVRA_ROOT/build"
 PIVRA_PACKAGES=(
   build-essential cmake ninja-build pkgconf
   libgtk2.0-dev nettle-dev nlohmann-json3-dev libpugixml-dev libcsv-dev
+  libsodium-dev libzxcvbn-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth
   python3-pyatspi at-spi2-core libatk-adaptor libgail-common dbus xdotool
