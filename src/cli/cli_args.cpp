@@ -16,6 +16,9 @@ const char* const kUsage =
     "                             está en la carpeta del usuario)\n"
     "  import USUARIO ARCHIVO [--format jsonl|keepass-xml|keepassxc-csv]\n"
     "                             añade las entradas de un archivo\n"
+    "  audit USUARIO [--format text|jsonl] [--backup]\n"
+    "                             informe de contraseñas vacías, débiles,\n"
+    "                             repetidas o antiguas (sin mostrarlas)\n"
     "La contraseña maestra se lee del terminal, o de la primera línea de la\n"
     "entrada estándar cuando no es un terminal.\n";
 
@@ -97,6 +100,21 @@ void ParseImportOptions(Cursor& in, CliArgs& out) {
   }
 }
 
+void ParseAuditOptions(Cursor& in, CliArgs& out) {
+  out.format = "text";
+  while (!in.done()) {
+    std::string opt = in.next("una opción");
+    if (opt == "--format") {
+      out.format = in.next("el formato");
+      if (out.format != "text" && out.format != "jsonl") Bad("formato desconocido: " + out.format);
+    } else if (opt == "--backup") {
+      out.backup = true;
+    } else {
+      Bad("opción desconocida: " + opt);
+    }
+  }
+}
+
 }  // namespace
 
 CliArgs ParseArgs(const std::vector<std::string>& args) {
@@ -124,6 +142,9 @@ CliArgs ParseArgs(const std::vector<std::string>& args) {
     out.user = in.next("el usuario");
     out.input_file = in.next("el archivo a importar");
     ParseImportOptions(in, out);
+  } else if (out.command == "audit") {
+    out.user = in.next("el usuario");
+    ParseAuditOptions(in, out);
   } else {
     Bad("orden desconocida: " + out.command);
   }

@@ -4,6 +4,7 @@
 //   pivra-cli [--config DIR] export USER [--format jsonl|csv|keepass-xml]
 //                                        [--backup | --file NAME] [-o FILE]
 //   pivra-cli [--config DIR] import USER FILE [--format jsonl|keepass-xml|keepassxc-csv]
+//   pivra-cli [--config DIR] audit USER [--format text|jsonl] [--backup]
 //   pivra-cli --help | --version
 #pragma once
 
@@ -17,7 +18,7 @@ struct CliArgs {
   bool help = false;     // --help or -h anywhere: the usage to stdout, nothing else
   bool version = false;  // --version anywhere: the version to stdout, nothing else
   std::optional<std::string> config_folder;
-  std::string command;  // users, check, export, import
+  std::string command;  // users, check, export, import, audit
   std::string user;
   std::string format = "jsonl";
   bool backup = false;

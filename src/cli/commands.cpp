@@ -335,4 +335,16 @@ int RunImport(const Paths& paths, const CliArgs& args) {
   });
 }
 
+int WithVault(const Paths& paths, const CliArgs& args,
+              const std::function<int(const EntryList&)>& use) {
+  return Guard([&] {
+    Secret password;
+    if (!CheckPassword(paths, args.user, password)) return WrongPassword();
+    VaultStore store(paths, args.user, password.view());
+    EntryList list;
+    LoadVault(store, args.backup, list);
+    return use(list);
+  });
+}
+
 }  // namespace pivra::cli

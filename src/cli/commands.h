@@ -2,8 +2,11 @@
 // 0 success, 1 wrong master password, 2 any other failure (message on stderr).
 #pragma once
 
+#include <functional>
+
 #include "accounts/paths.h"
 #include "cli/cli_args.h"
+#include "vault/entry_list.h"
 
 namespace pivra::cli {
 
@@ -11,5 +14,11 @@ int RunUsers(const Paths& paths);
 int RunCheck(const Paths& paths, const CliArgs& args);
 int RunExport(const Paths& paths, const CliArgs& args);
 int RunImport(const Paths& paths, const CliArgs& args);
+
+// Checks the master password and reads the vault (or with args.backup its
+// backup) as export does, then hands the entries to `use`, whose result is
+// the exit status; an exception from it is a failure (status 2).
+int WithVault(const Paths& paths, const CliArgs& args,
+              const std::function<int(const EntryList&)>& use);
 
 }  // namespace pivra::cli

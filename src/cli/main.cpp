@@ -1,9 +1,10 @@
-// pivra-cli: check, export and import a Pivra vault from the command line.
+// pivra-cli: check, export, import and audit a Pivra vault from the command line.
 #include <iostream>
 #include <optional>
 #include <stdexcept>
 
 #include "accounts/paths.h"
+#include "cli/audit_command.h"
 #include "cli/cli_args.h"
 #include "cli/commands.h"
 #include "common/process_guard.h"
@@ -47,5 +48,6 @@ int main(int argc, char** argv) {
   if (args.command == "users") return pivra::cli::RunUsers(*paths);
   if (args.command == "check") return pivra::cli::RunCheck(*paths, args);
   if (args.command == "export") return pivra::cli::RunExport(*paths, args);
+  if (args.command == "audit") return pivra::cli::RunAudit(*paths, args);
   return pivra::cli::RunImport(*paths, args);
 }

@@ -204,6 +204,96 @@ class CliTest(unittest.TestCase):
         self.assertEqual(self.snapshot(), before)
         self.assertTrue(os.path.isdir(folder))
 
+    def audit_rows(self):
+        today = datetime.date.today()
+        recent = today.strftime("%d/%m/%Y").encode()
+        old = "01/01/{}".format(today.year - 3).encode()
+        return [
+            pv.Row({"servicio": b"Gmail", "usuario": b"ana", "password": b"kX9#mQ2$vL7!pR4@nT6w",
+                    "creado": recent}, imagen=2),
+            pv.Row({"servicio": b"Facebook", "usuario": b"anita", "password": b"Zq7!rT2#wP9$",
+                    "creado": recent}),
+            pv.Row({"servicio": b"Twitter", "usuario": b"anita", "password": b"Zq7!rT2#wP9$",
+                    "creado": old}, imagen=1),
+            pv.Row({"servicio": b"Paypal", "usuario": b"ANA_P", "password": b"",
+                    "creado": b"31/02/2020"}, imagen=28),
+            pv.Row({"servicio": b"Hotmail", "usuario": b"ana", "password": b"123456",
+                    "creado": b"no es fecha"}, imagen=3),
+            pv.Row({"servicio": b"\xff\x1b[2J sitio", "usuario": b"mariagonzalez",
+                    "password": b"mariagonzalez", "creado": recent}, imagen=30),
+        ]
+
+    def test_audit_jsonl_reads_back_and_holds_no_password(self):
+        rows = self.audit_rows()
+        self.add_user("ana", rows)
+        result = self.run_cli("audit", "ana", "--format", "jsonl")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = [json.loads(line) for line in result.stdout.decode().splitlines()]
+        self.assertEqual([(x["index"], x["problems"]) for x in lines],
+                         [(1, ["reused"]), (2, ["reused", "old"]), (3, ["empty"]),
+                          (4, ["weak"]), (5, ["weak"])])
+        self.assertEqual(list(lines[0].keys()),
+                         ["index", "servicio", "usuario", "problems", "guesses_log10"])
+        self.assertEqual((lines[0]["servicio"], lines[0]["usuario"]), ("Facebook", "anita"))
+        self.assertEqual(lines[4]["servicio"], {"base64": "/xtbMkogc2l0aW8="})
+        self.assertEqual(lines[2]["guesses_log10"], 0)
+        self.assertLess(lines[3]["guesses_log10"], 6)
+        self.assertGreater(lines[0]["guesses_log10"], 10)
+        # (The last password is the user name, which is shown as such.)
+        for row in rows[:-1]:
+            if row.fields["password"]:
+                self.assertNotIn(row.fields["password"], result.stdout + result.stderr)
+
+    def test_audit_text_table(self):
+        rows = self.audit_rows()
+        self.add_user("ana", rows)
+        result = self.run_cli("audit", "ana")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = result.stdout.decode()
+        self.assertIn("Entradas revisadas: 6", text)
+        self.assertIn("vacías: 1   débiles: 2   repetidas: 2   antiguas: 1", text)
+        table = text.splitlines()[text.splitlines().index("") + 2:]
+        self.assertEqual(len(table), 5)
+        self.assertTrue(table[1].startswith("  2  Twitter"), table[1])
+        self.assertTrue(table[1].endswith("repetida en 2 entradas, antigua (más de 2 años)"))
+        self.assertTrue(table[2].endswith("contraseña vacía"))
+        # No byte of the service's terminal escape reaches the terminal.
+        self.assertNotIn(b"\x1b", result.stdout)
+        for row in rows[:-1]:
+            if row.fields["password"]:
+                self.assertNotIn(row.fields["password"], result.stdout)
+        self.add_user("bea", rows[:1])
+        result = self.run_cli("audit", "bea")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Ningún problema", result.stdout.decode())
+        self.assertEqual(self.run_cli("audit", "bea", "--format", "jsonl").stdout, b"")
+
+    def test_audit_backup_and_failures(self):
+        folder = self.add_user("ana", self.audit_rows()[:1])
+        with open(os.path.join(folder, "bak", "vst.datc"), "wb") as f:
+            f.write(pv.encrypt_vault(self.audit_rows()[3:4], PASSWORD.encode()))
+        result = self.run_cli("audit", "ana", "--backup", "--format", "jsonl")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([json.loads(x)["problems"] for x in result.stdout.decode().splitlines()],
+                         [["empty"]])
+        damaged = self.add_user("rota")
+        with open(os.path.join(damaged, "vst.datc"), "wb") as f:
+            f.write(pv.rc4_chunked(b"EVT\x02 X\0\0\0\0", PASSWORD.encode()))
+        before = self.snapshot()
+        cases = [
+            (("audit", "ana"), "mala\n", 1),
+            (("audit", "rota"), PASSWORD + "\n", 2),
+            (("audit", "nadie"), PASSWORD + "\n", 2),
+            (("audit", "ana", "--format", "csv"), PASSWORD + "\n", 2),
+            (("audit", "ana", "-o", "x"), PASSWORD + "\n", 2),
+        ]
+        for args, stdin, code in cases:
+            with self.subTest(args=args):
+                result = self.run_cli(*args, stdin=stdin)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertEqual(result.stdout, b"")
+        self.assertEqual(self.snapshot(), before)
+
 
     def write_import_file(self):
         source = os.path.join(self.dir, "in.jsonl")
