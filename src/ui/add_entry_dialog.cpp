@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/password_strength.h"
 #include "ui/app_state.h"
 #include "ui/email_file_ui.h"
 #include "ui/lists.h"
 #include "ui/options_dialog.h"
+#include "ui/password_generator_dialog.h"
 #include "ui/pictures.h"
 #include "ui/secret_clipboard.h"
 #include "ui/service_icons.h"
@@ -22,6 +24,9 @@ constexpr ui::LabelStyle kRequiredLabel{0x1F5FBF, 15, true, true, false};
 constexpr ui::LabelStyle kFieldLabel{0x1F5FBF, 13, true, true, false};
 constexpr ui::LabelStyle kSecretLabel{0xE07010, 13, true, true, false};
 constexpr int kServiceRowHeight = 30;
+// Wider than the design's 638 pixels by a column on the right, for the dice
+// beside the eye and the strength word: no designed control moves.
+constexpr int kDialogWidth = 700;
 
 // No focus rectangle and no gap between the 30-pixel rows.
 constexpr const char* kServiceListStyle =
@@ -78,7 +83,7 @@ void TForm5::BuildWindow() {
   gtk_window_set_resizable(gtk_window(), FALSE);
   gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER);
   Panel1 = gtk_event_box_new();
-  gtk_widget_set_size_request(Panel1, 638, 490);
+  gtk_widget_set_size_request(Panel1, kDialogWidth, 490);
   ui::SetBackground(Panel1, ui::ColorFromRgb(kPanelColour));
   gtk_container_add(GTK_CONTAINER(window_), Panel1);
   GtkWidget* fixed = gtk_fixed_new();
@@ -87,9 +92,10 @@ void TForm5::BuildWindow() {
   BuildAccountFields(fixed);
   BuildOptionalFields(fixed);
   BuildButtons(fixed);
-  ui::SetTabOrder(fixed, {VST_web_scroll, Check_otra_web, Edit_usuario, combo_email, BitBtn1,
-                          Edit_pass, button_pass_add, Edit_sitioweb, Edit_pregunta, Edit_respuesta,
-                          Memo_notas_scroll, BT_AGREGAR_NUEVO_ITEM, BT_CANCELAR_NUEVO_ITEM});
+  ui::SetTabOrder(
+      fixed, {VST_web_scroll, Check_otra_web, Edit_usuario, combo_email, BitBtn1, Edit_pass,
+              button_pass_add, button_generar_pass, Edit_sitioweb, Edit_pregunta, Edit_respuesta,
+              Memo_notas_scroll, BT_AGREGAR_NUEVO_ITEM, BT_CANCELAR_NUEVO_ITEM});
   gtk_widget_show_all(Panel1);
   gtk_widget_hide(Label7);
   gtk_widget_hide(Edit_sitioweb);
@@ -150,6 +156,12 @@ void TForm5::BuildAccountFields(GtkWidget* fixed) {
                                   "Contraseña (*) :", kFieldLabel);
   button_pass_add = ui::NewPasswordToggle(eye_.get(), "Mostrar contraseña");
   ui::PlaceAt(fixed, button_pass_add, 592, 104, 27, 26);
+  button_generar_pass = NewPasswordGeneratorButton(*this, Edit_pass);
+  ui::PlaceAt(fixed, button_generar_pass, 623, 104, 27, 26);
+  // The bar fills the gap between the password row and the site field.
+  strength_pass = ui::NewStrengthMeter(Edit_pass, [this] { return EntryWords(); });
+  ui::PlaceAt(fixed, strength_pass.bar, 378, 132, 241, 3);
+  ui::PlaceAt(fixed, strength_pass.word, 624, 126, 72, 15);
 
   Edit_sitioweb = ui::NewTextField("Sitio Web");
   Label7 =
@@ -188,6 +200,13 @@ void TForm5::ConnectHandlers() {
   OnClicked<&TForm5::button_pass_addClick>(button_pass_add, this);
   OnClicked<&TForm5::BitBtn1Click>(BitBtn1, this);
   OnButtonPress<&TForm5::VST_webMouseDown>(VST_web, this);
+  // The strength counts the entry's own words against the password.
+  for (gpointer source :
+       {static_cast<gpointer>(Edit_usuario), static_cast<gpointer>(ui::ComboEntry(combo_email)),
+        static_cast<gpointer>(Edit_sitioweb),
+        static_cast<gpointer>(gtk_tree_view_get_selection(GTK_TREE_VIEW(VST_web)))}) {
+    ui::AlsoFollow(strength_pass, source);
+  }
   // Closing by the frame adds nothing, like Cancelar.
   OnDeleteEvent<&TForm5::BT_CANCELAR_NUEVO_ITEMClick>(window_, this);
   // The dialog becomes active when it shows; the service list fills then.
@@ -221,6 +240,20 @@ void TForm5::EmptyFields() {
     ui::ClearEntry(field);
   }
   ui::SetMemoText(Memo_notas, "");
+}
+
+std::vector<std::string> TForm5::EntryWords() const {
+  std::vector<std::string_view> fields = {
+      gtk_entry_get_text(GTK_ENTRY(Edit_usuario)),
+      gtk_entry_get_text(GTK_ENTRY(ui::ComboEntry(combo_email)))};
+  std::string service;
+  if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Check_otra_web))) {
+    service = ui::EntryText(Edit_sitioweb);
+  } else if (const std::optional<int> position = SelectedService()) {
+    service = WebServices()[static_cast<std::size_t>(*position)].name;
+  }
+  fields.push_back(service);
+  return UserWords(fields);
 }
 
 void TForm5::SetEmailChoices(const std::vector<std::string>& emails) {

@@ -10,6 +10,7 @@
 
 #include "ui/form.h"
 #include "ui/modal_form.h"
+#include "ui/strength_meter.h"
 #include "ui/widgets.h"
 #include "vault/entry.h"
 
@@ -42,6 +43,8 @@ class TForm5 : public TModalForm {
   GtkWidget* Label3;
   GtkWidget* Edit_pass;
   GtkWidget* button_pass_add;
+  GtkWidget* button_generar_pass;   // the dice: "Generar contraseña"
+  ui::StrengthMeter strength_pass;  // bar under Edit_pass, word at its right end
   GtkWidget* Label7;
   GtkWidget* Edit_sitioweb;
   GtkWidget* Label9;
@@ -80,6 +83,8 @@ class TForm5 : public TModalForm {
   void BuildButtons(GtkWidget* fixed);
   void ConnectHandlers();
   void EmptyFields();
+  // The words of the entry being made, for the strength estimate.
+  std::vector<std::string> EntryWords() const;
   // Position of the selected catalogue row, if any.
   std::optional<int> SelectedService() const;
   // What the service list's row for catalogue position `position` shows.

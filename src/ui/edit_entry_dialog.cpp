@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/password_strength.h"
 #include "ui/app_state.h"
 #include "ui/email_file_ui.h"
 #include "ui/options_dialog.h"
+#include "ui/password_generator_dialog.h"
 #include "ui/pictures.h"
 #include "ui/secret_clipboard.h"
 #include "ui/widgets.h"
@@ -20,6 +22,9 @@ constexpr std::uint32_t kServiceColour = 0x1E8C2E;
 constexpr ui::LabelStyle kAccountLabel{0xE0441B, 14, true, true, false};
 constexpr ui::LabelStyle kSecretLabel{0x1F5FBF, 14, true, true, false};
 constexpr int kHeadingGap = 6;  // a blank of the heading's 20-pixel font
+// Wider than the design's 434 pixels by a column on the right, for the dice
+// beside the eye and the strength word: no designed control moves.
+constexpr int kDialogWidth = 490;
 
 constexpr const char* kTouched = "pivra-touched";
 
@@ -75,7 +80,7 @@ void TForm6::BuildWindow() {
   gtk_window_set_resizable(gtk_window(), FALSE);
   gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER);
   Panel1 = gtk_event_box_new();
-  gtk_widget_set_size_request(Panel1, 434, 490);
+  gtk_widget_set_size_request(Panel1, kDialogWidth, 490);
   ui::SetBackground(Panel1, ui::ColorFromRgb(kPanelColour));
   gtk_container_add(GTK_CONTAINER(window_), Panel1);
   GtkWidget* fixed = gtk_fixed_new();
@@ -83,9 +88,10 @@ void TForm6::BuildWindow() {
   BuildHeading(fixed);
   BuildFields(fixed);
   BuildButtons(fixed);
-  ui::SetTabOrder(fixed, {Edit_USUARIO_EDITAR, combo_EMAIL_EDITAR, BitBtn1, Edit_PASS_EDITAR,
-                          button_pass_editar, Edit_pregunta_EDITAR, Edit_respuesta_EDITAR,
-                          Memo_NOTAS_EDITAR_scroll, BT_ACTUALIZAR_DATOS, BT_CANCELAR_EDITAR});
+  ui::SetTabOrder(
+      fixed, {Edit_USUARIO_EDITAR, combo_EMAIL_EDITAR, BitBtn1, Edit_PASS_EDITAR,
+              button_pass_editar, button_generar_pass, Edit_pregunta_EDITAR, Edit_respuesta_EDITAR,
+              Memo_NOTAS_EDITAR_scroll, BT_ACTUALIZAR_DATOS, BT_CANCELAR_EDITAR});
   gtk_widget_show_all(Panel1);
   gtk_widget_grab_focus(Edit_USUARIO_EDITAR);
 }
@@ -122,6 +128,12 @@ void TForm6::BuildFields(GtkWidget* fixed) {
                                    "Contraseña:", kAccountLabel);
   button_pass_editar = ui::NewPasswordToggle(eye_.get(), "Mostrar contraseña");
   ui::PlaceAt(fixed, button_pass_editar, 373, 120, 35, 28);
+  button_generar_pass = NewPasswordGeneratorButton(*this, Edit_PASS_EDITAR);
+  ui::PlaceAt(fixed, button_generar_pass, 411, 120, 35, 28);
+  // Under the password row, in the gap above the secret question.
+  strength_pass = ui::NewStrengthMeter(Edit_PASS_EDITAR, [this] { return EntryWords(); });
+  ui::PlaceAt(fixed, strength_pass.bar, 144, 152, 264, 3);
+  ui::PlaceAt(fixed, strength_pass.word, 412, 146, 74, 15);
 
   Edit_pregunta_EDITAR = ui::NewTextField("Pregunta Secreta");
   Label9 = ui::PlaceLabelledField(fixed, Edit_pregunta_EDITAR, {144, 176, 264, 25},
@@ -158,6 +170,9 @@ void TForm6::ConnectHandlers() {
         GTK_IS_TEXT_VIEW(field) ? gpointer(gtk_text_view_get_buffer(GTK_TEXT_VIEW(field))) : field;
     g_signal_connect(source, "changed", G_CALLBACK(MarkTouched), field);
   }
+  // The strength counts the entry's own words against the password.
+  ui::AlsoFollow(strength_pass, Edit_USUARIO_EDITAR);
+  ui::AlsoFollow(strength_pass, ui::ComboEntry(combo_EMAIL_EDITAR));
 }
 
 void TForm6::Fill(const TData& entry, const std::vector<std::string>& emails) {
@@ -183,6 +198,12 @@ std::array<GtkWidget*, 6> TForm6::TextFields() const {
   return {Edit_USUARIO_EDITAR,  ui::ComboEntry(combo_EMAIL_EDITAR),
           Edit_PASS_EDITAR,     Memo_NOTAS_EDITAR,
           Edit_pregunta_EDITAR, Edit_respuesta_EDITAR};
+}
+
+std::vector<std::string> TForm6::EntryWords() const {
+  return UserWords({gtk_label_get_text(GTK_LABEL(Label15)),
+                    gtk_entry_get_text(GTK_ENTRY(Edit_USUARIO_EDITAR)),
+                    gtk_entry_get_text(GTK_ENTRY(ui::ComboEntry(combo_EMAIL_EDITAR)))});
 }
 
 void TForm6::SetEmailChoices(const std::vector<std::string>& emails) {

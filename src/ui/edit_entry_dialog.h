@@ -8,6 +8,7 @@
 
 #include "ui/form.h"
 #include "ui/modal_form.h"
+#include "ui/strength_meter.h"
 #include "ui/widgets.h"
 #include "vault/entry.h"
 
@@ -38,6 +39,8 @@ class TForm6 : public TModalForm {
   GtkWidget* Label14;
   GtkWidget* Edit_PASS_EDITAR;
   GtkWidget* button_pass_editar;
+  GtkWidget* button_generar_pass;   // the dice: "Generar contraseña"
+  ui::StrengthMeter strength_pass;  // bar under Edit_PASS_EDITAR, word at its right end
   GtkWidget* Label9;
   GtkWidget* Edit_pregunta_EDITAR;
   GtkWidget* Label10;
@@ -68,6 +71,8 @@ class TForm6 : public TModalForm {
   void ConnectHandlers();
   // The six fields whose texts EditedEntry reads (the memo's is its view).
   std::array<GtkWidget*, 6> TextFields() const;
+  // The words of the entry being edited, for the strength estimate.
+  std::vector<std::string> EntryWords() const;
 
   ui::PixbufPtr eye_;
 };

@@ -23,6 +23,13 @@ void TForm::KeepForm(const char* slot, std::unique_ptr<TForm> form) {
   kept_.emplace_back(slot, std::move(form));
 }
 
+TForm* TForm::KeptForm(const char* slot) const {
+  for (const auto& [name, kept] : kept_) {
+    if (name == slot) return kept.get();
+  }
+  return nullptr;
+}
+
 void TForm::DropKeptWindows() noexcept {
   // Last kept, first gone.
   while (!kept_.empty()) kept_.pop_back();

@@ -34,6 +34,11 @@ class TForm {
     KeepForm(slot, std::move(form));
     return raw;
   }
+  // The window kept under `slot` if it is a `Form`, else null.
+  template <class Form>
+  Form* Kept(const char* slot) const {
+    return dynamic_cast<Form*>(KeptForm(slot));
+  }
 
  protected:
   TForm();
@@ -46,6 +51,7 @@ class TForm {
 
  private:
   void KeepForm(const char* slot, std::unique_ptr<TForm> form);
+  TForm* KeptForm(const char* slot) const;
 
   std::vector<std::pair<std::string, std::unique_ptr<TForm>>> kept_;
 };

@@ -81,6 +81,7 @@ class TForm2 : public TForm {
   GtkWidget* MenuItem13;
   GtkWidget* MenuItem16;
   GtkWidget* MenuItem6;
+  GtkWidget* MenuItem18;  // "Informe de seguridad..."
   GtkWidget* MenuItem10;
   GtkWidget* MenuItem3;
 
@@ -152,6 +153,10 @@ class TForm2 : public TForm {
   void MenuItem16Click();
   void MenuItem6Click();
   void MenuItem10Click();
+  void MenuItem18Click();
+  // The health report's edit: `row` becomes the only selected row and is
+  // edited in a dialog above `report`; true after OK.
+  bool EditEntryFromReport(std::size_t row, TForm& report);
   void MenuItem3Click() {}
 
   // How the close box is drawn: no bevel until pressed, then lowered while

@@ -103,6 +103,7 @@ void TForm2::BuildWindowMenu() {
   MenuItem13 = Separator(PopupMenu1);
   MenuItem16 = PictureItem(PopupMenu1, "Opciones", MenuItemKind::kOptions);
   MenuItem6 = PictureItem(PopupMenu1, "Abrir desde Respaldo", MenuItemKind::kBackup);
+  MenuItem18 = PictureItem(PopupMenu1, "Informe de seguridad...", MenuItemKind::kReport);
   MenuItem10 = PictureItem(PopupMenu1, "Acerca de...", MenuItemKind::kAbout);
   MenuItem3 = PictureItem(PopupMenu1, "Cancelar", MenuItemKind::kCancel);
   OnSignal<&TForm2::MenuItem11Click>(MenuItem11, "activate", this);
@@ -111,6 +112,7 @@ void TForm2::BuildWindowMenu() {
   OnSignal<&TForm2::MenuItem2Click>(MenuItem2, "activate", this);
   OnSignal<&TForm2::MenuItem16Click>(MenuItem16, "activate", this);
   OnSignal<&TForm2::MenuItem6Click>(MenuItem6, "activate", this);
+  OnSignal<&TForm2::MenuItem18Click>(MenuItem18, "activate", this);
   OnSignal<&TForm2::MenuItem10Click>(MenuItem10, "activate", this);
   OnSignal<&TForm2::MenuItem3Click>(MenuItem3, "activate", this);
 }

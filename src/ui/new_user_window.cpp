@@ -4,6 +4,7 @@
 #include <string>
 
 #include "accounts/account_store.h"
+#include "common/password_strength.h"
 #include "common/secret.h"
 #include "ui/app_state.h"
 #include "ui/widgets.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr std::uint32_t kBackground = 0xC9FFB7;
 constexpr std::uint32_t kLabelColour = 0x2376DC;
+// Wider than the design's 462 pixels by a column on the right for the
+// strength word: no designed control moves.
+constexpr int kClientWidth = 506;
 
 GtkWidget* NewLabel(const char* text) {
   GtkWidget* label = gtk_label_new(text);
@@ -78,10 +82,11 @@ TForm3::TForm3() {
   ui::SetBackground(window_, ui::ColorFromRgb(kBackground));
 
   GtkWidget* fixed = gtk_fixed_new();
-  gtk_widget_set_size_request(fixed, 462, 217);
+  gtk_widget_set_size_request(fixed, kClientWidth, 217);
   gtk_container_add(GTK_CONTAINER(window_), fixed);
   BuildControls(fixed);
   ui::SetTabOrder(fixed, {ed_name_user, ed_crear_pass, ed_repita_pass});
+  ui::AlsoFollow(strength_pass, ed_name_user);
   OnClicked<&TForm3::SB_crear_usuarioClick>(SB_crear_usuario, this);
   OnClicked<&TForm3::SB_closeClick>(SB_close, this);
   OnDeleteEvent<&TForm3::SB_closeClick>(window_, this);
@@ -97,6 +102,12 @@ void TForm3::BuildControls(GtkWidget* fixed) {
   ui::PlaceLabel(fixed, Label3, 63, 67, 132, 20, ui::LabelGrowth::kLeft);
   ed_crear_pass = NewField("Crear Passwords", true);
   ui::PlaceAt(fixed, ed_crear_pass, 200, 59, 224, 30);
+  // In the gap between the two password fields; the user name counts as a
+  // word an attacker would try.
+  strength_pass = ui::NewStrengthMeter(
+      ed_crear_pass, [this] { return UserWords({gtk_entry_get_text(GTK_ENTRY(ed_name_user))}); });
+  ui::PlaceAt(fixed, strength_pass.bar, 200, 90, 224, 3);
+  ui::PlaceAt(fixed, strength_pass.word, 428, 84, 74, 15);
   Label4 = NewLabel("Confirmar Passwords :");
   ui::PlaceLabel(fixed, Label4, 29, 102, 167, 20, ui::LabelGrowth::kLeft);
   ed_repita_pass = NewField("Confirmar Passwords", true);

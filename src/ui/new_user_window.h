@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/form.h"
+#include "ui/strength_meter.h"
 
 namespace pivra {
 
@@ -18,6 +19,7 @@ class TForm3 : public TForm {
   GtkWidget* ed_name_user;
   GtkWidget* Label3;
   GtkWidget* ed_crear_pass;
+  ui::StrengthMeter strength_pass;  // bar under ed_crear_pass, word at its right end
   GtkWidget* Label4;
   GtkWidget* ed_repita_pass;
   GtkWidget* SB_crear_usuario;

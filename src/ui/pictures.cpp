@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "ui/picture_canvas.h"
 
@@ -238,6 +239,34 @@ void About(cairo_t* cr) {
   cairo_stroke(cr);
 }
 
+// A shield with a tick: the security report.
+void Shield(cairo_t* cr) {
+  SetSourceRgb(cr, kGreen);
+  cairo_move_to(cr, 8, 0.5);
+  cairo_line_to(cr, 14.5, 3);
+  cairo_curve_to(cr, 14.5, 9, 12, 13, 8, 15.5);
+  cairo_curve_to(cr, 4, 13, 1.5, 9, 1.5, 3);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  Pen(cr, 0xFFFFFF, 2);
+  cairo_move_to(cr, 4.5, 8);
+  cairo_line_to(cr, 7, 10.5);
+  cairo_line_to(cr, 11.5, 5);
+  cairo_stroke(cr);
+}
+
+// A white die showing five: the password generator.
+void Die(cairo_t* cr) {
+  RoundedRectangle(cr, 1.5, 1.5, 13, 13, 2.5);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill_preserve(cr);
+  Pen(cr, 0x303A48, 1.1);
+  cairo_stroke(cr);
+  for (auto [x, y] : {std::pair{5.0, 5.0}, {11.0, 5.0}, {8.0, 8.0}, {5.0, 11.0}, {11.0, 11.0}}) {
+    Disc(cr, x, y, 1.3, 0x303A48);
+  }
+}
+
 PixbufPtr Scaled(int size, void (*paint)(cairo_t*)) {
   return PaintPicture(size, size, [size, paint](cairo_t* cr) {
     cairo_scale(cr, size / 16.0, size / 16.0);
@@ -384,6 +413,9 @@ PixbufPtr MenuPicture() {
 PixbufPtr EyePicture(int size) {
   return Scaled(size, Eye);
 }
+PixbufPtr DiePicture() {
+  return Scaled(18, Die);
+}
 
 PixbufPtr MenuItemPicture(MenuItemKind which) {
   switch (which) {
@@ -411,6 +443,8 @@ PixbufPtr MenuItemPicture(MenuItemKind which) {
       return Scaled(16, Backup);
     case MenuItemKind::kAbout:
       return Scaled(16, About);
+    case MenuItemKind::kReport:
+      return Scaled(16, Shield);
   }
   return Scaled(16, About);
 }

@@ -18,6 +18,7 @@ PixbufPtr EyePicture(int size);  // an open eye: 18 beside a password field, 28 
                                  // main window's bar, 64 in the details window
 PixbufPtr FloppyPicture();       // 32 x 32: a blue floppy disk (the list was saved)
 inline constexpr int kFieldEyeSize = 18;
+PixbufPtr DiePicture();  // 18 x 18: a white die, beside a password field (the generator)
 
 // Bottom bar of the main window.
 PixbufPtr AddPicture();       // 24 x 24: a green plus
@@ -40,6 +41,7 @@ enum class MenuItemKind {
   kOptions,
   kBackup,
   kAbout,
+  kReport,
 };
 PixbufPtr MenuItemPicture(MenuItemKind which);
 

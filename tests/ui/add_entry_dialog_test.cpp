@@ -430,7 +430,8 @@ TEST_F(AddEntryDialogTest, LooksAsDrawn) {
     EXPECT_STREQ(gtk_window_get_title(window), "AGREGAR NUEVO ITEM...");
     EXPECT_FALSE(gtk_window_get_resizable(window));
     EXPECT_TRUE(gtk_window_get_modal(window));
-    EXPECT_EQ(AllocationOf(Form5->window()), (Box{0, 0, 638, 490}));
+    // A column wider than drawn, on the right, for the dice and the strength word.
+    EXPECT_EQ(AllocationOf(Form5->window()), (Box{0, 0, 700, 490}));
     EXPECT_TRUE(SameColour(gtk_widget_get_style(Form5->Panel1)->bg[GTK_STATE_NORMAL], 0xFFF8C6));
     const struct {
       GtkWidget* widget;
@@ -443,6 +444,9 @@ TEST_F(AddEntryDialogTest, LooksAsDrawn) {
         {Form5->BitBtn1, {592, 72, 26, 26}},
         {Form5->Edit_pass, {378, 104, 213, 28}},
         {Form5->button_pass_add, {592, 104, 27, 26}},
+        {Form5->button_generar_pass, {623, 104, 27, 26}},
+        {Form5->strength_pass.bar, {378, 132, 241, 3}},
+        {Form5->strength_pass.word, {624, 126, 72, 15}},
         {Form5->Edit_pregunta, {378, 192, 240, 28}},
         {Form5->Edit_respuesta, {378, 232, 240, 28}},
         {Form5->Memo_notas_scroll, {378, 280, 240, 136}},

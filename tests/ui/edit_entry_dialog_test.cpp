@@ -207,7 +207,8 @@ TEST_F(EditEntryDialogTest, LooksAsDrawn) {
     EXPECT_FALSE(gtk_window_get_resizable(window));
     EXPECT_TRUE(gtk_window_get_modal(window));
     EXPECT_EQ(gtk_window_get_transient_for(window), owner_->gtk_window());
-    EXPECT_EQ(AllocationOf(Form6->window()), (Box{0, 0, 434, 490}));
+    // A column wider than drawn, on the right, for the dice and the strength word.
+    EXPECT_EQ(AllocationOf(Form6->window()), (Box{0, 0, 490, 490}));
     EXPECT_TRUE(SameColour(gtk_widget_get_style(Form6->Panel1)->bg[GTK_STATE_NORMAL], 0xD4F6FA));
     const struct {
       GtkWidget* widget;
@@ -218,6 +219,9 @@ TEST_F(EditEntryDialogTest, LooksAsDrawn) {
         {Form6->BitBtn1, {373, 88, 35, 30}},
         {Form6->Edit_PASS_EDITAR, {144, 120, 228, 25}},
         {Form6->button_pass_editar, {373, 120, 35, 28}},
+        {Form6->button_generar_pass, {411, 120, 35, 28}},
+        {Form6->strength_pass.bar, {144, 152, 264, 3}},
+        {Form6->strength_pass.word, {412, 146, 74, 15}},
         {Form6->Edit_pregunta_EDITAR, {144, 176, 264, 25}},
         {Form6->Edit_respuesta_EDITAR, {144, 216, 264, 25}},
         {Form6->Memo_NOTAS_EDITAR_scroll, {144, 264, 264, 144}},

@@ -122,12 +122,15 @@ TEST_F(LayoutTest, NewUserWindow) {
   EXPECT_STREQ(gtk_window_get_title(window), "CREAR NUEVO USUARIO...");
   EXPECT_FALSE(gtk_window_get_resizable(window));
   EXPECT_FALSE(gtk_window_get_deletable(window));
-  ExpectBox(Form3->window(), {0, 0, 462, 217}, "Form3");
+  // A column wider than drawn, on the right, for the strength word.
+  ExpectBox(Form3->window(), {0, 0, 506, 217}, "Form3");
   EXPECT_TRUE(SameColour(gtk_widget_get_style(Form3->window())->bg[GTK_STATE_NORMAL], 0xC9FFB7));
 
   ExpectBox(Form3->ed_name_user, {200, 24, 224, 30}, "ed_name_user");
   ExpectBox(Form3->ed_crear_pass, {200, 59, 224, 30}, "ed_crear_pass");
   ExpectBox(Form3->ed_repita_pass, {200, 94, 224, 30}, "ed_repita_pass");
+  ExpectBox(Form3->strength_pass.bar, {200, 90, 224, 3}, "strength bar");
+  ExpectBox(Form3->strength_pass.word, {428, 84, 74, 15}, "strength word");
   ExpectBox(Form3->SB_crear_usuario, {88, 152, 154, 48}, "SB_crear_usuario");
   ExpectBox(Form3->SB_close, {248, 152, 168, 48}, "SB_close");
   // Labels end where designed (their texts meet the fields).
