@@ -84,13 +84,38 @@ GtkTreeViewColumn* AddTextColumn(GtkWidget* tree, const char* caption, int colum
   return view_column;
 }
 
+// A watch pointer over a window while it lives.
+class BusyPointer {
+ public:
+  explicit BusyPointer(GtkWidget* window) : window_(gtk_widget_get_window(window)) {
+    if (window_ == nullptr) return;
+    GdkCursor* watch = gdk_cursor_new(GDK_WATCH);
+    gdk_window_set_cursor(window_, watch);
+    gdk_cursor_unref(watch);
+    gdk_flush();
+  }
+  ~BusyPointer() {
+    if (window_ != nullptr) gdk_window_set_cursor(window_, nullptr);
+  }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  GdkWindow* window_;
+};
+
 }  // namespace
 
 void ShowHealthReport(TForm& owner, const EntryList& entries, const CivilDate& today,
                       EditEntryAt edit) {
+  std::unique_ptr<THealthReport> fresh;
+  {
+    // Estimating a large vault takes a moment.
+    BusyPointer busy(owner.window());
+    fresh = std::make_unique<THealthReport>(entries, today, std::move(edit));
+  }
   // The previous report of this owner goes now; this one stays until the next.
-  THealthReport* form = owner.Keep(
-      kHealthReportSlot, std::make_unique<THealthReport>(entries, today, std::move(edit)));
+  THealthReport* form = owner.Keep(kHealthReportSlot, std::move(fresh));
   form->ShowModal(owner);
 }
 

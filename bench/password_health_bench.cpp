@@ -1,0 +1,215 @@
+// How long the password health report takes for 1,000, 10,000 and 100,000
+// entries (the strength estimate of every password is the cost), and how long
+// one strength estimate takes for 128-character passwords, the longest the
+// generator makes. The last line sums it up for comparison from commit to
+// commit:
+//   report100k_ms=N estimate100k_one_thread_ms=N strength128_max_ms=N
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/password_generator.h"
+#include "common/password_strength.h"
+#include "vault/entry_list.h"
+#include "vault/password_audit.h"
+
+namespace {
+
+using pivra::EntryList;
+using pivra::TData;
+
+const std::vector<int> kSizes = {1000, 10000, 100000};
+constexpr int kLargest = 100000;
+constexpr pivra::CivilDate kToday{2026, 12, 14};
+
+// A vault as people keep them: mostly random or made-up passwords of 8 to 20
+// characters, some words with digits, some reused, a few empty or the user
+// name itself; dates over sixteen years.
+class EntryMaker {
+ public:
+  TData Make(const std::vector<std::string>& earlier) {
+    TData d;
+    d.servicio = Pick(kServices);
+    d.usuario = Pick(kNames) + "." + Pick(kSurnames) + Digits(2);
+    d.email = d.usuario + "@" + Pick(kDomains);
+    const int kind = Pick(100);
+    if (kind < 55) {
+      d.password = Random(8 + Pick(13));
+    } else if (kind < 75) {
+      d.password = Pick(kWords) + Digits(2 + Pick(3)) + (Pick(2) ? "!" : "");
+    } else if (kind < 90 && !earlier.empty()) {
+      d.password = earlier[static_cast<std::size_t>(Pick(static_cast<int>(earlier.size())))];
+    } else if (kind < 95) {
+      d.password = d.usuario;
+    }
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", 1 + Pick(28), 1 + Pick(12), 2010 + Pick(17));
+    d.creado = date;
+    return d;
+  }
+
+ private:
+  static inline const std::vector<std::string> kServices = {
+      "Gmail", "Facebook", "Hotmail", "Twitter", "Paypal", "www.tienda.pe", "Amazon"};
+  static inline const std::vector<std::string> kNames = {"ana",  "luis",  "maria", "jose",
+                                                         "rosa", "lucia", "pedro", "diego"};
+  static inline const std::vector<std::string> kSurnames = {"garcia", "quispe", "flores",
+                                                            "torres", "rojas",  "vargas"};
+  static inline const std::vector<std::string> kDomains = {"gmail.com", "hotmail.com"};
+  static inline const std::vector<std::string> kWords = {"futbol", "familia",  "amor",   "peru2020",
+                                                         "sol",    "princesa", "dragon", "clave"};
+
+  int Pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+  const std::string& Pick(const std::vector<std::string>& v) {
+    return v[static_cast<std::size_t>(Pick(static_cast<int>(v.size())))];
+  }
+  std::string Digits(int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s.push_back(static_cast<char>('0' + Pick(10)));
+    return s;
+  }
+  std::string Random(int n) {
+    static const char kChars[] =
+        "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789!#$%&*-_.";
+    std::string s;
+    for (int k = 0; k < n; ++k) s.push_back(kChars[Pick(sizeof kChars - 1)]);
+    return s;
+  }
+
+  std::mt19937 rng_{20261214};
+};
+
+std::map<int, EntryList>* g_lists = nullptr;
+
+EntryList MakeList(int rows) {
+  EntryMaker maker;
+  EntryList list;
+  std::vector<std::string> earlier;
+  for (int i = 0; i < rows; ++i) {
+    TData d = maker.Make(earlier);
+    if (i % 50 == 0 && !d.password.empty()) earlier.push_back(d.password);
+    list.Append(std::move(d));
+  }
+  return list;
+}
+
+// What the report window and `pivra-cli audit` do: estimate, then audit.
+void BM_Report(benchmark::State& state) {
+  const EntryList& list = g_lists->at(static_cast<int>(state.range(0)));
+  std::size_t found = 0;
+  for (auto _ : state) found = pivra::AuditEntries(list, kToday).findings.size();
+  state.counters["with_problems"] = static_cast<double>(found);
+}
+
+// The estimates alone on one processor, to see what the threads bring.
+void BM_EstimateOneThread(benchmark::State& state) {
+  const EntryList& list = g_lists->at(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      benchmark::DoNotOptimize(pivra::EstimateEntryGuessesLog10(list.entry(i)));
+    }
+  }
+}
+
+// The report after one edit: one estimate again, the audit over all rows.
+void BM_RefreshAfterEdit(benchmark::State& state) {
+  const EntryList& list = g_lists->at(static_cast<int>(state.range(0)));
+  std::vector<double> estimates = pivra::EstimateAllEntries(list);
+  for (auto _ : state) {
+    estimates[0] = pivra::EstimateEntryGuessesLog10(list.entry(0));
+    benchmark::DoNotOptimize(pivra::AuditEntries(list, estimates, kToday));
+  }
+}
+
+// One keystroke's estimate for 128-character passwords of several kinds.
+void BM_Strength128(benchmark::State& state, std::string password) {
+  const std::vector<std::string> words = pivra::UserWords({"Gmail", "ana.garcia", "ana@gmail.com"});
+  double log10 = 0;
+  for (auto _ : state) log10 = pivra::EstimateGuessesLog10(password, words);
+  state.counters["guesses_log10"] = log10;
+}
+
+std::string Repeat(const std::string& piece) {
+  std::string out;
+  while (out.size() < 128) out += piece;
+  return out.substr(0, 128);
+}
+
+void Register() {
+  for (auto [name, fn] : {std::pair{"report", &BM_Report},
+                          {"estimate_one_thread", &BM_EstimateOneThread},
+                          {"refresh_after_edit", &BM_RefreshAfterEdit}}) {
+    auto* b = benchmark::RegisterBenchmark(name, fn);
+    for (int rows : kSizes) b->Arg(rows);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+  }
+  pivra::GeneratorOptions longest;
+  longest.length = 128;
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"strength128_generated", std::string(pivra::GeneratePassword(longest).view())},
+      {"strength128_words", Repeat("correcthorsebatterystaple")},
+      {"strength128_keyboard", Repeat("qwertyuiop1234567890")},
+      {"strength128_one_letter", std::string(128, 'a')},
+      {"strength128_user_words", Repeat("ana.garcia@gmail.com")},
+  };
+  for (const auto& [name, password] : kinds) {
+    benchmark::RegisterBenchmark(name.c_str(), BM_Strength128, password)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+  }
+}
+
+// Shows only the medians of the repetitions, and keeps them for the summary.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  MedianReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> shown;
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      shown.push_back(run);
+      medians_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+  }
+  double Median(const std::string& name, const std::string& args = "") const {
+    auto it = medians_.find(name + "/" + args);
+    return it == medians_.end() ? -1 : it->second;
+  }
+  double MaxStartingWith(const std::string& prefix) const {
+    double most = -1;
+    for (const auto& [name, ms] : medians_) {
+      if (name.rfind(prefix, 0) == 0) most = std::max(most, ms);
+    }
+    return most;
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::map<int, EntryList> lists;
+  for (int rows : kSizes) lists.emplace(rows, MakeList(rows));
+  g_lists = &lists;
+  Register();
+  benchmark::Initialize(&argc, argv);
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::string largest = std::to_string(kLargest);
+  std::printf(
+      "\nreport100k_ms=%.1f estimate100k_one_thread_ms=%.1f refresh100k_ms=%.1f "
+      "strength128_max_ms=%.3f\n",
+      reporter.Median("report", largest), reporter.Median("estimate_one_thread", largest),
+      reporter.Median("refresh_after_edit", largest), reporter.MaxStartingWith("strength128_"));
+  benchmark::Shutdown();
+  return 0;
+}
