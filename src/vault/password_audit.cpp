@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -52,22 +53,31 @@ std::vector<double> EstimateAllEntries(const EntryList& list) {
     EstimateRange(list, 0, list.size(), out);
     return out;
   }
-  // Each thread fills its own slice; the list is only read meanwhile.
+  // Each thread fills its own slice; the list is only read meanwhile. A
+  // slice whose thread could not start is done here instead.
   std::vector<std::exception_ptr> errors(threads);
-  std::vector<std::thread> workers;
   const std::size_t slice = (list.size() + threads - 1) / threads;
-  for (std::size_t t = 0; t < threads; ++t) {
+  auto run_slice = [&](std::size_t t) {
     const std::size_t begin = std::min(list.size(), t * slice);
     const std::size_t end = std::min(list.size(), begin + slice);
-    workers.emplace_back([&, t, begin, end] {
-      try {
-        EstimateRange(list, begin, end, out);
-      } catch (...) {
-        errors[t] = std::current_exception();
-      }
-    });
+    try {
+      EstimateRange(list, begin, end, out);
+    } catch (...) {
+      errors[t] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> workers;  // joined when they go
+    workers.reserve(threads);
+    std::size_t started = 1;
+    try {
+      for (; started < threads; ++started) workers.emplace_back(run_slice, started);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the slices left are done below.
+    }
+    run_slice(0);
+    for (std::size_t t = started; t < threads; ++t) run_slice(t);
   }
-  for (std::thread& worker : workers) worker.join();
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }
