@@ -19,6 +19,7 @@ constexpr int kChartRowHeight = 24;
 constexpr int kChartLabelWidth = 96;
 constexpr int kChartCountWidth = 110;
 constexpr std::uint32_t kTrackColour = 0xE3E3E3;
+constexpr std::size_t kCellTextBytes = 8192;
 
 struct ChartRow {
   const char* label;
@@ -31,6 +32,12 @@ std::vector<ChartRow> ChartRows(const AuditReport& report) {
           {"Débiles", report.weak, 0xD32F2F},
           {"Repetidas", report.reused, 0xEF6C00},
           {"Antiguas", report.old, 0x1565C0}};
+}
+
+// A cell shows the start of a text, as the main list does: laying out a
+// text of megabytes would freeze the window.
+std::string CellText(const std::string& text) {
+  return ui::ShownText(ui::LeadingText(text, kCellTextBytes));
 }
 
 std::string OutOf(std::size_t count, std::size_t total) {
@@ -216,17 +223,10 @@ void THealthReport::ShowReport() {
   for (const AuditFinding& finding : report_.findings) {
     const TData& entry = entries_.entry(finding.index);
     gtk_list_store_insert_with_values(rows_, nullptr, -1, kIndex, static_cast<gint>(finding.index),
-                                      kService, ui::ShownText(entry.servicio).c_str(), kUser,
-                                      ui::ShownText(entry.usuario).c_str(), kProblems,
+                                      kService, CellText(entry.servicio).c_str(), kUser,
+                                      CellText(entry.usuario).c_str(), kProblems,
                                       ProblemWords(finding).c_str(), -1);
   }
-}
-
-std::optional<int> THealthReport::ReportRowOf(std::size_t row) const {
-  for (std::size_t i = 0; i < report_.findings.size(); ++i) {
-    if (report_.findings[i].index == row) return static_cast<int>(i);
-  }
-  return std::nullopt;
 }
 
 void THealthReport::listRowActivated(int report_row) {

@@ -43,8 +43,6 @@ class THealthReport : public TModalForm {
   GtkWidget* button_close;
 
   const AuditReport& report() const { return report_; }
-  // The list row (in the report) showing entry `row`, if any.
-  std::optional<int> ReportRowOf(std::size_t row) const;
 
   // Handlers.
   void listRowActivated(int report_row);
