@@ -1,14 +1,16 @@
 // How long the password health report takes for 1,000, 10,000 and 100,000
-// entries (the strength estimate of every password is the cost), and how long
-// one strength estimate takes for 128-character passwords, the longest the
-// generator makes. The last line sums it up for comparison from commit to
-// commit:
-//   report100k_ms=N estimate100k_one_thread_ms=N strength128_max_ms=N
+// entries (the strength estimate of every password is the cost): cold, and
+// opened after the main window's background run has estimated the list it
+// loaded; how long that run takes; and how long one strength estimate takes
+// for 128-character passwords, the longest the generator makes. The last line
+// sums it up for comparison from commit to commit:
+//   report100k_ms=N report100k_after_loading_ms=N background100k_ms=N ...
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "common/password_strength.h"
 #include "vault/entry_list.h"
 #include "vault/password_audit.h"
+#include "vault/password_estimates.h"
 
 namespace {
 
@@ -106,6 +109,34 @@ void BM_Report(benchmark::State& state) {
   state.counters["with_problems"] = static_cast<double>(found);
 }
 
+// What the report window does when it opens after the background run over
+// the loaded list has ended: look every entry up, then audit.
+void BM_ReportAfterLoading(benchmark::State& state) {
+  const EntryList& list = g_lists->at(static_cast<int>(state.range(0)));
+  pivra::PasswordEstimates estimates;
+  estimates.StartBackground(list);
+  estimates.WaitForBackground();
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = pivra::AuditEntries(list, estimates.EstimateAll(list), kToday).findings.size();
+  }
+  state.counters["with_problems"] = static_cast<double>(found);
+}
+
+// The background run itself, from the copy of the list to its last estimate:
+// how long after loading the report opens without waiting.
+void BM_BackgroundRun(benchmark::State& state) {
+  const EntryList& list = g_lists->at(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto estimates = std::make_unique<pivra::PasswordEstimates>();
+    estimates->StartBackground(list);
+    estimates->WaitForBackground();
+    state.PauseTiming();  // dropping the estimates is not part of it
+    estimates.reset();
+    state.ResumeTiming();
+  }
+}
+
 // The estimates alone on one processor, to see what the threads bring.
 void BM_EstimateOneThread(benchmark::State& state) {
   const EntryList& list = g_lists->at(static_cast<int>(state.range(0)));
@@ -142,6 +173,8 @@ std::string Repeat(const std::string& piece) {
 
 void Register() {
   for (auto [name, fn] : {std::pair{"report", &BM_Report},
+                          {"report_after_loading", &BM_ReportAfterLoading},
+                          {"background_run", &BM_BackgroundRun},
                           {"estimate_one_thread", &BM_EstimateOneThread},
                           {"refresh_after_edit", &BM_RefreshAfterEdit}}) {
     auto* b = benchmark::RegisterBenchmark(name, fn);
@@ -206,9 +239,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const std::string largest = std::to_string(kLargest);
   std::printf(
-      "\nreport100k_ms=%.1f estimate100k_one_thread_ms=%.1f refresh100k_ms=%.1f "
-      "strength128_max_ms=%.3f\n",
-      reporter.Median("report", largest), reporter.Median("estimate_one_thread", largest),
+      "\nreport100k_ms=%.1f report100k_after_loading_ms=%.1f background100k_ms=%.1f "
+      "estimate100k_one_thread_ms=%.1f refresh100k_ms=%.1f strength128_max_ms=%.3f\n",
+      reporter.Median("report", largest), reporter.Median("report_after_loading", largest),
+      reporter.Median("background_run", largest), reporter.Median("estimate_one_thread", largest),
       reporter.Median("refresh_after_edit", largest), reporter.MaxStartingWith("strength128_"));
   benchmark::Shutdown();
   return 0;

@@ -113,21 +113,22 @@ class BusyPointer {
 
 }  // namespace
 
-void ShowHealthReport(TForm& owner, const EntryList& entries, const CivilDate& today,
-                      EditEntryAt edit) {
+void ShowHealthReport(TForm& owner, const EntryList& entries, PasswordEstimates& estimates,
+                      const CivilDate& today, EditEntryAt edit) {
   std::unique_ptr<THealthReport> fresh;
   {
     // Estimating a large vault takes a moment.
     BusyPointer busy(owner.window());
-    fresh = std::make_unique<THealthReport>(entries, today, std::move(edit));
+    fresh = std::make_unique<THealthReport>(entries, estimates, today, std::move(edit));
   }
   // The previous report of this owner goes now; this one stays until the next.
   THealthReport* form = owner.Keep(kHealthReportSlot, std::move(fresh));
   form->ShowModal(owner);
 }
 
-THealthReport::THealthReport(const EntryList& entries, const CivilDate& today, EditEntryAt edit)
-    : entries_(entries), today_(today), edit_(std::move(edit)) {
+THealthReport::THealthReport(const EntryList& entries, PasswordEstimates& estimates,
+                             const CivilDate& today, EditEntryAt edit)
+    : entries_(entries), known_estimates_(estimates), today_(today), edit_(std::move(edit)) {
   BuildWindow();
   ConnectHandlers();
   Refresh(std::nullopt);
@@ -202,9 +203,9 @@ void THealthReport::ConnectHandlers() {
 
 void THealthReport::Refresh(std::optional<std::size_t> changed) {
   if (!changed || estimates_.size() != entries_.size()) {
-    estimates_ = EstimateAllEntries(entries_);
+    estimates_ = known_estimates_.EstimateAll(entries_);
   } else {
-    estimates_[*changed] = EstimateEntryGuessesLog10(entries_.entry(*changed));
+    estimates_[*changed] = known_estimates_.Estimate(entries_.entry(*changed));
   }
   report_ = AuditEntries(entries_, estimates_, today_);
   ShowReport();

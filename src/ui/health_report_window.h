@@ -14,6 +14,7 @@
 #include "ui/modal_form.h"
 #include "vault/entry_list.h"
 #include "vault/password_audit.h"
+#include "vault/password_estimates.h"
 
 namespace pivra {
 
@@ -26,13 +27,15 @@ inline constexpr const char* kHealthReportSlot = "HealthReport";
 
 // Builds the report of `entries` as of `today` in a fresh window kept by
 // `owner` and shows it modally above it until "Cerrar", Escape or the frame
-// closes it.
-void ShowHealthReport(TForm& owner, const EntryList& entries, const CivilDate& today,
-                      EditEntryAt edit);
+// closes it. The strength estimates come from `estimates`, which makes those
+// it does not know yet.
+void ShowHealthReport(TForm& owner, const EntryList& entries, PasswordEstimates& estimates,
+                      const CivilDate& today, EditEntryAt edit);
 
 class THealthReport : public TModalForm {
  public:
-  THealthReport(const EntryList& entries, const CivilDate& today, EditEntryAt edit);
+  THealthReport(const EntryList& entries, PasswordEstimates& estimates, const CivilDate& today,
+                EditEntryAt edit);
 
   GtkWidget* label_summary;
   GtkWidget* chart;           // a drawing area
@@ -58,6 +61,7 @@ class THealthReport : public TModalForm {
   void DrawChart(cairo_t* cr, const GtkAllocation& area) const;
 
   const EntryList& entries_;
+  PasswordEstimates& known_estimates_;
   CivilDate today_;
   EditEntryAt edit_;
   std::vector<double> estimates_;  // one per row of entries_

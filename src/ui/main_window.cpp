@@ -133,6 +133,7 @@ void TForm2::SettleActivationFlags() {
 void TForm2::AfterListReplaced() {
   last_focused_row_.reset();
   RebuildListView(std::nullopt);
+  estimates_.StartBackground(entries_);
 }
 
 void TForm2::FormClose() {
@@ -144,6 +145,7 @@ void TForm2::FormClose() {
 }
 
 void TForm2::EndProgram() {
+  estimates_.StopBackground();
   showing_modally_ = false;
   Hide();
   // Closing the main window ends the run: start-up closes the login window last.

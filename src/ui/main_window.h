@@ -16,6 +16,7 @@
 #include "ui/vault_prompts.h"
 #include "ui/widgets.h"
 #include "vault/entry_list.h"
+#include "vault/password_estimates.h"
 #include "vault/vault_store.h"
 
 namespace pivra {
@@ -203,6 +204,9 @@ class TForm2 : public TForm {
 
   EntryList entries_;
   std::unique_ptr<ui::EntryListView> list_;  // after entries_, which it reads
+  // The strength estimates for the security report, made in the background
+  // from each list loaded, so that the report opens without waiting for them.
+  PasswordEstimates estimates_;
   std::optional<VaultStore> store_;
   UserLock lock_;
   bool load_tried_ = false;  // the first activation ran: closing stores the list

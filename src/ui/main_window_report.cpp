@@ -12,7 +12,7 @@ void TForm2::MenuItem18Click() {
   // "Today" as the rest of the program sees it (tests fix it). A date that
   // cannot be read makes nothing old.
   const CivilDate today = ParseDateText(TodayDateText()).value_or(CivilDate{});
-  ShowHealthReport(*this, entries_, today, [this](std::size_t row, TForm& report) {
+  ShowHealthReport(*this, entries_, estimates_, today, [this](std::size_t row, TForm& report) {
     return EditEntryFromReport(row, report);
   });
 }

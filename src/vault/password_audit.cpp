@@ -16,9 +16,11 @@ namespace {
 // Below this many rows a second thread costs more than it saves.
 constexpr std::size_t kRowsPerThread = 2000;
 
-void EstimateRange(const EntryList& list, std::size_t begin, std::size_t end,
-                   std::vector<double>& out) {
-  for (std::size_t i = begin; i < end; ++i) out[i] = EstimateEntryGuessesLog10(list.entry(i));
+void EstimateSlice(const EntryList& list, const std::vector<std::size_t>& rows, std::size_t begin,
+                   std::size_t end, std::vector<double>& out) {
+  for (std::size_t k = begin; k < end; ++k) {
+    out.at(rows[k]) = EstimateEntryGuessesLog10(list.entry(rows[k]));
+  }
 }
 
 // How many entries hold each non-empty password. The keys are views of the
@@ -46,22 +48,30 @@ double EstimateEntryGuessesLog10(const TData& entry) {
 }
 
 std::vector<double> EstimateAllEntries(const EntryList& list) {
+  std::vector<std::size_t> rows(list.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
   std::vector<double> out(list.size(), 0.0);
+  EstimateRows(list, rows, out);
+  return out;
+}
+
+void EstimateRows(const EntryList& list, const std::vector<std::size_t>& rows,
+                  std::vector<double>& out) {
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min(cores, list.size() / kRowsPerThread + 1);
+  const std::size_t threads = std::min(cores, rows.size() / kRowsPerThread + 1);
   if (threads <= 1) {
-    EstimateRange(list, 0, list.size(), out);
-    return out;
+    EstimateSlice(list, rows, 0, rows.size(), out);
+    return;
   }
   // Each thread fills its own slice; the list is only read meanwhile. A
   // slice whose thread could not start is done here instead.
   std::vector<std::exception_ptr> errors(threads);
-  const std::size_t slice = (list.size() + threads - 1) / threads;
+  const std::size_t slice = (rows.size() + threads - 1) / threads;
   auto run_slice = [&](std::size_t t) {
-    const std::size_t begin = std::min(list.size(), t * slice);
-    const std::size_t end = std::min(list.size(), begin + slice);
+    const std::size_t begin = std::min(rows.size(), t * slice);
+    const std::size_t end = std::min(rows.size(), begin + slice);
     try {
-      EstimateRange(list, begin, end, out);
+      EstimateSlice(list, rows, begin, end, out);
     } catch (...) {
       errors[t] = std::current_exception();
     }
@@ -81,7 +91,6 @@ std::vector<double> EstimateAllEntries(const EntryList& list) {
   for (const std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }
-  return out;
 }
 
 AuditReport AuditEntries(const EntryList& list, const std::vector<double>& guesses_log10,

@@ -47,6 +47,11 @@ double EstimateEntryGuessesLog10(const TData& entry);
 // report; it runs on every processor the machine has.
 std::vector<double> EstimateAllEntries(const EntryList& list);
 
+// The estimates of the rows `rows` of `list` into out[row] (`out` holds one
+// per row of the list), on every processor the machine has.
+void EstimateRows(const EntryList& list, const std::vector<std::size_t>& rows,
+                  std::vector<double>& out);
+
 // The report from estimates made before (one per row, as EstimateAllEntries
 // gives them). Throws std::invalid_argument when their number is not the
 // list's.

@@ -182,7 +182,8 @@ TEST_F(AllGoodReportTest, NothingWrongShowsItsLineAndNoList) {
     chart = atk_object_get_description(gtk_widget_get_accessible(report->chart));
     SendDeleteEvent(report->window());
   });
-  ShowHealthReport(*owner_, list, CivilDate{2025, 6, 15}, {});
+  PasswordEstimates estimates;
+  ShowHealthReport(*owner_, list, estimates, CivilDate{2025, 6, 15}, {});
   EXPECT_TRUE(line);
   EXPECT_FALSE(table);
   EXPECT_EQ(chart, "Vacías: 0 de 1. Débiles: 0 de 1. Repetidas: 0 de 1. Antiguas: 0 de 1.");
