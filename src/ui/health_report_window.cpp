@@ -177,6 +177,9 @@ GtkWidget* THealthReport::BuildList() {
   AddTextColumn(list, "SERVICIO WEB", kService, 160);
   AddTextColumn(list, "USUARIO", kUser, 130);
   AddTextColumn(list, "PROBLEMAS", kProblems, 330, /*expand=*/true);
+  // Every column has a fixed width and every row one line: the view measures
+  // one row instead of 100,000.
+  gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(list), TRUE);
   return list;
 }
 
@@ -220,6 +223,10 @@ void THealthReport::ShowReport() {
   gtk_widget_set_visible(label_all_good, all_good ? TRUE : FALSE);
   gtk_widget_set_visible(label_hint, all_good ? FALSE : TRUE);
   gtk_widget_set_visible(list_scroll, all_good ? FALSE : TRUE);
+  // Filled away from the view: a view told of each row separately takes
+  // seconds for 100,000 of them.
+  g_object_ref(rows_);
+  gtk_tree_view_set_model(GTK_TREE_VIEW(list), nullptr);
   gtk_list_store_clear(rows_);
   for (const AuditFinding& finding : report_.findings) {
     const TData& entry = entries_.entry(finding.index);
@@ -228,6 +235,8 @@ void THealthReport::ShowReport() {
                                       CellText(entry.usuario).c_str(), kProblems,
                                       ProblemWords(finding).c_str(), -1);
   }
+  gtk_tree_view_set_model(GTK_TREE_VIEW(list), GTK_TREE_MODEL(rows_));
+  g_object_unref(rows_);
 }
 
 void THealthReport::listRowActivated(int report_row) {
