@@ -12,7 +12,7 @@ PIVRA_PACKAGES=(
   xvfb xauth
   python3-pyatspi at-spi2-core libatk-adaptor libgail-common dbus xdotool
   clang libclang-rt-14-dev clang-format clang-tidy
-  python3 python3-cryptography
+  python3 python3-cryptography python3-nacl
   librsvg2-bin libglib2.0-dev-bin dpkg-dev
   desktop-file-utils groff man-db x11-utils python3-gi
   keepassxc

@@ -52,6 +52,13 @@ class Paths {
   std::string backup_plain_file(const std::string& user) const {
     return backup_folder(user) + "/" + "vst.dat";
   }
+  // The vault of a user in the modern form, and its backup copy.
+  std::string modern_vault_file(const std::string& user) const {
+    return user_folder(user) + "/" + "vst.datx";
+  }
+  std::string modern_backup_vault_file(const std::string& user) const {
+    return backup_folder(user) + "/" + "vst.datx";
+  }
   // Held locked by whoever may write the user's vault (see user_lock.h).
   std::string lock_file(const std::string& user) const {
     return user_folder(user) + "/" + "pivra.lock";

@@ -137,7 +137,10 @@ std::string MakeVerifier(std::string_view password) {
 }
 
 bool VerifyPassword(const Paths& paths, const std::string& user, std::string_view typed) {
-  const IniFile ini = IniFile::Load(paths.settings_file(user));
+  return VerifyStoredVerifier(IniFile::Load(paths.settings_file(user)), typed);
+}
+
+bool VerifyStoredVerifier(const IniFile& ini, std::string_view typed) {
   const std::string stored = ini.ReadString("settings", "tux", "default value");
   std::string digest = DigestText(typed);
   std::optional<std::string> decrypted = DecryptText(VerifierKey(), Base64Decode(stored));

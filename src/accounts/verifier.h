@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "accounts/ini_file.h"
 #include "accounts/paths.h"
 
 namespace pivra {
@@ -28,5 +29,7 @@ std::string MakeVerifier(std::string_view password);
 // key, or a damaged value, is simply a wrong password. A data.ini that exists
 // but cannot be read throws fileio::FileError (its what() is the system text).
 bool VerifyPassword(const Paths& paths, const std::string& user, std::string_view typed);
+// The same check against a data.ini already read.
+bool VerifyStoredVerifier(const IniFile& ini, std::string_view typed);
 
 }  // namespace pivra

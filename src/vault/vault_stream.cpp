@@ -64,6 +64,7 @@ class StreamWriter {
     Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
   }
   void U8(uint8_t v) { out_.push_back(v); }
+  void Zeros(std::size_t n) { out_.resize(out_.size() + n, 0); }
   void U16(uint16_t v) {
     U8(static_cast<uint8_t>(v));
     U8(static_cast<uint8_t>(v >> 8));
@@ -323,6 +324,10 @@ void ReadStream(std::span<const unsigned char> bytes, EntryList& list, RowDone r
 }  // namespace
 
 SecretBytes WriteVaultStream(const EntryList& list) {
+  return WriteVaultStream(list, 0, 0);
+}
+
+SecretBytes WriteVaultStream(const EntryList& list, std::size_t front, std::size_t back) {
   std::vector<RowSizes> sizes;
   sizes.reserve(list.size());
   std::size_t total = kSignature.size() + 4;
@@ -330,10 +335,12 @@ SecretBytes WriteVaultStream(const EntryList& list) {
     sizes.push_back(SizesOf(list.entry(i)));
     total += kChunkHeaderSize + sizes.back().body;
   }
-  StreamWriter w(total);
+  StreamWriter w(front + total + back);
+  w.Zeros(front);
   w.Bytes(kSignature.data(), kSignature.size());
   w.U32(static_cast<uint32_t>(list.size()));
   for (std::size_t i = 0; i < list.size(); ++i) WriteRow(w, list.row(i), sizes[i]);
+  w.Zeros(back);
   return w.Take();
 }
 
@@ -342,12 +349,17 @@ void ReadVaultStream(std::span<const unsigned char> bytes, EntryList& list) {
 }
 
 void ReadVaultStreamConsuming(SecretPages& plain, EntryList& list) {
+  ReadVaultStreamConsuming(plain, 0, plain.size(), list);
+}
+
+void ReadVaultStreamConsuming(SecretPages& pages, std::size_t offset, std::size_t length,
+                              EntryList& list) {
   // Pages go back in steps rather than after every row, to keep the calls few.
   constexpr std::size_t kReleaseStep = std::size_t{256} * 1024;
   std::size_t released = 0;
-  ReadStream(plain.bytes(), list, [&](std::size_t done) {
+  ReadStream(pages.bytes().subspan(offset, length), list, [&](std::size_t done) {
     if (done - released < kReleaseStep) return;
-    plain.ReleaseFront(done);
+    pages.ReleaseFront(offset + done);
     released = done;
   });
 }

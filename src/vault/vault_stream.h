@@ -21,6 +21,9 @@ class VaultStreamError : public std::runtime_error {
 // Throws std::length_error for a row too large for the format's signed 32-bit
 // chunk sizes (over 2 GiB) instead of writing a stream that would not read back.
 SecretBytes WriteVaultStream(const EntryList& list);
+// The same stream with `front` zero bytes before it and `back` after it, room
+// for a cipher's header and tag without copying the stream again.
+SecretBytes WriteVaultStream(const EntryList& list, std::size_t front, std::size_t back);
 
 // Empties `list` and appends the rows read from `bytes`. On a format error
 // throws VaultStreamError; the rows read up to it (the partial one included)

@@ -12,5 +12,9 @@ namespace pivra {
 // it reads, the bytes before the row being read are wiped and their pages
 // given back; the caller drops the rest when it drops `plain`.
 void ReadVaultStreamConsuming(SecretPages& plain, EntryList& list);
+// The same over the `length` bytes of `pages` that start at `offset` (a
+// stream decrypted where it lies, behind its file's header).
+void ReadVaultStreamConsuming(SecretPages& pages, std::size_t offset, std::size_t length,
+                              EntryList& list);
 
 }  // namespace pivra
