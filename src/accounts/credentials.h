@@ -15,11 +15,13 @@ namespace pivra {
 
 class Credentials {
  public:
-  static Credentials Classic(std::string_view password) {
+  // The password moves in: no second copy is left behind.
+  static Credentials Classic(Secret password) {
     Credentials c;
-    c.password_.assign(password);
+    c.password_ = std::move(password);
     return c;
   }
+  static Credentials Classic(std::string_view password) { return Classic(Secret(password)); }
   static Credentials Modern(VaultKey key) {
     Credentials c;
     c.modern_ = true;

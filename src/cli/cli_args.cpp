@@ -19,6 +19,7 @@ const char* const kUsage =
     "  audit USUARIO [--format text|jsonl] [--backup]\n"
     "                             informe de contraseñas vacías, débiles,\n"
     "                             repetidas o antiguas (sin mostrarlas)\n"
+    "  upgrade USUARIO            pasa el usuario al cifrado moderno (Argon2id)\n"
     "La contraseña maestra se lee del terminal, o de la primera línea de la\n"
     "entrada estándar cuando no es un terminal.\n";
 
@@ -37,6 +38,9 @@ const char* const kHelp =
     "  import USUARIO ARCHIVO [--format jsonl|keepass-xml|keepassxc-csv]\n"
     "                             añade las entradas de un archivo (JSON Lines\n"
     "                             como los escribe export, por omisión)\n"
+    "  upgrade USUARIO            pasa el usuario al cifrado moderno (Argon2id y\n"
+    "                             XChaCha20-Poly1305); las versiones anteriores de\n"
+    "                             Pivra ya no lo abren\n"
     "\n"
     "Opciones:\n"
     "  --config CARPETA           la carpeta Pivra_config (por omisión, la que está\n"
@@ -133,7 +137,7 @@ CliArgs ParseArgs(const std::vector<std::string>& args) {
   if (out.command.starts_with("-")) Bad("opción desconocida: " + out.command);
   if (out.command == "users") {
     // no operands
-  } else if (out.command == "check") {
+  } else if (out.command == "check" || out.command == "upgrade") {
     out.user = in.next("el usuario");
   } else if (out.command == "export") {
     out.user = in.next("el usuario");

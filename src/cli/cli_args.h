@@ -5,6 +5,7 @@
 //                                        [--backup | --file NAME] [-o FILE]
 //   pivra-cli [--config DIR] import USER FILE [--format jsonl|keepass-xml|keepassxc-csv]
 //   pivra-cli [--config DIR] audit USER [--format text|jsonl] [--backup]
+//   pivra-cli [--config DIR] upgrade USER
 //   pivra-cli --help | --version
 #pragma once
 
@@ -18,7 +19,7 @@ struct CliArgs {
   bool help = false;     // --help or -h anywhere: the usage to stdout, nothing else
   bool version = false;  // --version anywhere: the version to stdout, nothing else
   std::optional<std::string> config_folder;
-  std::string command;  // users, check, export, import, audit
+  std::string command;  // users, check, export, import, audit, upgrade
   std::string user;
   std::string format = "jsonl";
   bool backup = false;

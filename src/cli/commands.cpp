@@ -12,13 +12,11 @@
 #include <string>
 
 #include "accounts/account_store.h"
-#include "accounts/user_lock.h"
-#include "accounts/verifier.h"
+#include "cli/command_support.h"
 #include "cli/entry_csv.h"
 #include "cli/entry_json.h"
 #include "cli/keepass_import.h"
 #include "cli/keepass_xml.h"
-#include "cli/password_input.h"
 #include "cli/terminal_text.h"
 #include "common/date_text.h"
 #include "common/file_io.h"
@@ -27,16 +25,6 @@
 
 namespace pivra::cli {
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kWrongPassword = 1;
-constexpr int kFailure = 2;
-
-// A failure that ends the command with status 2 and its message on stderr.
-class CommandError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Answers the vault's questions without a window: the backup is opened when
 // asked for, nothing else is agreed to, and errors end the command.
@@ -73,26 +61,6 @@ class CliPrompts : public VaultPrompts {
   }
 };
 
-// The user must be one of the listed users: the name then cannot point
-// anywhere but into the users folder.
-void RequireUser(const Paths& paths, const std::string& user) {
-  for (const TLogin& row : ScanUsers(paths).rows) {
-    if (row.name == user) return;
-  }
-  throw CommandError("no existe el usuario \"" + user + "\"");
-}
-
-// Reads and checks the master password; nullopt-like false when wrong.
-bool CheckPassword(const Paths& paths, const std::string& user, Secret& password) {
-  RequireUser(paths, user);
-  password = ReadMasterPassword();
-  try {
-    return VerifyPassword(paths, user, password.view());
-  } catch (const fileio::FileError& e) {
-    throw CommandError(paths.settings_file(user) + ": " + e.what());
-  }
-}
-
 void LoadVault(VaultStore& store, bool backup, EntryList& list) {
   CliPrompts prompts;
   if (!backup) {
@@ -117,35 +85,18 @@ void LoadVault(VaultStore& store, bool backup, EntryList& list) {
 
 // export --file: a vault file of the user's other than the two the program
 // keeps, such as a conflict copy.
-void LoadOtherVaultFile(const Paths& paths, const CliArgs& args, const Secret& password,
+void LoadOtherVaultFile(const Paths& paths, const CliArgs& args, const Credentials& credentials,
                         EntryList& list) {
   const std::string& name = *args.vault_file;
   const std::string path =
       name.find('/') == std::string::npos ? paths.user_folder(args.user) + "/" + name : name;
   try {
-    ReadVaultFile(path, password.view(), list);
+    ReadVaultFile(path, credentials, list);
   } catch (const fileio::FileError& e) {
     throw CommandError(path + ": " + e.what());
   } catch (const VaultStreamError& e) {
     throw CommandError(path + ": " + e.what());
   }
-}
-
-// The user's lock, so that the program cannot store its own list over the
-// import (nor the import over the program's) while both have the vault.
-UserLock LockUser(const Paths& paths, const std::string& user) {
-  LockAttempt attempt = TakeUserLock(paths, user);
-  switch (attempt.outcome) {
-    case LockAttempt::Outcome::kTaken:
-      return std::move(attempt.lock);
-    case LockAttempt::Outcome::kBusy:
-      throw CommandError("el usuario \"" + user +
-                         "\" está abierto en Pivra; ciérrelo y vuelva a importar. "
-                         "No se cambió nada.");
-    case LockAttempt::Outcome::kFailed:
-      break;
-  }
-  throw CommandError(paths.lock_file(user) + ": " + fileio::FileError(attempt.error, "").what());
 }
 
 // The export's destination: a new file of mode 0600 (an existing one is
@@ -258,21 +209,6 @@ std::vector<TData> ReadImportFile(const std::string& path) {
   return entries;
 }
 
-template <class Body>
-int Guard(Body&& body) {
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    std::cerr << "pivra-cli: " << e.what() << "\n";
-    return kFailure;
-  }
-}
-
-int WrongPassword() {
-  std::cerr << "pivra-cli: la clave NO es correcta\n";
-  return kWrongPassword;
-}
-
 }  // namespace
 
 int RunUsers(const Paths& paths) {
@@ -286,21 +222,18 @@ int RunUsers(const Paths& paths) {
 }
 
 int RunCheck(const Paths& paths, const CliArgs& args) {
-  return Guard([&] {
-    Secret password;
-    return CheckPassword(paths, args.user, password) ? kOk : WrongPassword();
-  });
+  return Guard([&] { return Unlock(paths, args.user) ? kOk : WrongPassword(); });
 }
 
 int RunExport(const Paths& paths, const CliArgs& args) {
   return Guard([&] {
-    Secret password;
-    if (!CheckPassword(paths, args.user, password)) return WrongPassword();
+    std::optional<Credentials> credentials = Unlock(paths, args.user);
+    if (!credentials) return WrongPassword();
     EntryList list;
     if (args.vault_file) {
-      LoadOtherVaultFile(paths, args, password, list);
+      LoadOtherVaultFile(paths, args, *credentials, list);
     } else {
-      VaultStore store(paths, args.user, password.view());
+      VaultStore store(paths, args.user, std::move(*credentials));
       LoadVault(store, args.backup, list);
     }
     const SecretBytes text = FormatEntries(list, args.format);
@@ -318,10 +251,11 @@ int RunImport(const Paths& paths, const CliArgs& args) {
                                    ? ImportedEntries{ReadImportFile(args.input_file), {}}
                                    : ReadKeePassFile(args.input_file, args.format);
     std::vector<TData>& entries = imported.entries;
-    Secret password;
-    if (!CheckPassword(paths, args.user, password)) return WrongPassword();
-    const UserLock lock = LockUser(paths, args.user);  // held until the vault is stored
-    VaultStore store(paths, args.user, password.view());
+    std::optional<Credentials> credentials = Unlock(paths, args.user);
+    if (!credentials) return WrongPassword();
+    // Held until the vault is stored.
+    const UserLock lock = LockUser(paths, args.user, "vuelva a importar");
+    VaultStore store(paths, args.user, std::move(*credentials));
     EntryList list;
     LoadVault(store, false, list);
     for (TData& entry : entries) list.Append(std::move(entry));
@@ -338,9 +272,9 @@ int RunImport(const Paths& paths, const CliArgs& args) {
 int WithVault(const Paths& paths, const CliArgs& args,
               const std::function<int(const EntryList&)>& use) {
   return Guard([&] {
-    Secret password;
-    if (!CheckPassword(paths, args.user, password)) return WrongPassword();
-    VaultStore store(paths, args.user, password.view());
+    std::optional<Credentials> credentials = Unlock(paths, args.user);
+    if (!credentials) return WrongPassword();
+    VaultStore store(paths, args.user, std::move(*credentials));
     EntryList list;
     LoadVault(store, args.backup, list);
     return use(list);

@@ -1,4 +1,4 @@
-// The four commands of pivra-cli. Each returns the process exit status:
+// The commands of pivra-cli. Each returns the process exit status:
 // 0 success, 1 wrong master password, 2 any other failure (message on stderr).
 #pragma once
 
@@ -14,6 +14,8 @@ int RunUsers(const Paths& paths);
 int RunCheck(const Paths& paths, const CliArgs& args);
 int RunExport(const Paths& paths, const CliArgs& args);
 int RunImport(const Paths& paths, const CliArgs& args);
+// Moves a user to the modern form (upgrade_command.cpp).
+int RunUpgrade(const Paths& paths, const CliArgs& args);
 
 // Checks the master password and reads the vault (or with args.backup its
 // backup) as export does, then hands the entries to `use`, whose result is

@@ -49,5 +49,6 @@ int main(int argc, char** argv) {
   if (args.command == "check") return pivra::cli::RunCheck(*paths, args);
   if (args.command == "export") return pivra::cli::RunExport(*paths, args);
   if (args.command == "audit") return pivra::cli::RunAudit(*paths, args);
+  if (args.command == "upgrade") return pivra::cli::RunUpgrade(*paths, args);
   return pivra::cli::RunImport(*paths, args);
 }

@@ -15,16 +15,20 @@ std::string VaultCodec::BackupVaultFile(const Paths& paths, const std::string& u
   return modern() ? paths.modern_backup_vault_file(user) : paths.backup_vault_file(user);
 }
 
-void VaultCodec::ReadInto(SecretPages& file, EntryList& list) const {
-  if (!modern()) {
-    DecryptVaultInPlace(file.bytes(), credentials_.password().view());
+void ReadVaultBytes(SecretPages& file, const Credentials& credentials, EntryList& list) {
+  if (!credentials.modern()) {
+    DecryptVaultInPlace(file.bytes(), credentials.password().view());
     ReadVaultStreamConsuming(file, list);
     return;
   }
   list.Clear();
-  const std::span<unsigned char> plain = UnsealVaultInPlace(file.bytes(), credentials_.key());
+  const std::span<unsigned char> plain = UnsealVaultInPlace(file.bytes(), credentials.key());
   ReadVaultStreamConsuming(file, static_cast<std::size_t>(plain.data() - file.data()), plain.size(),
                            list);
+}
+
+void VaultCodec::ReadInto(SecretPages& file, EntryList& list) const {
+  ReadVaultBytes(file, credentials_, list);
 }
 
 SecretBytes VaultCodec::Encode(const EntryList& list) const {

@@ -12,6 +12,12 @@
 
 namespace pivra {
 
+// Reads a whole vault file's bytes into `list` under `credentials`,
+// decrypting them where they lie; the pages are wiped as the reader goes.
+// Throws VaultStreamError (VaultTamperedError for a modern file that fails
+// authentication).
+void ReadVaultBytes(SecretPages& file, const Credentials& credentials, EntryList& list);
+
 class VaultCodec {
  public:
   explicit VaultCodec(Credentials credentials) : credentials_(std::move(credentials)) {}
@@ -23,9 +29,7 @@ class VaultCodec {
   std::string VaultFile(const Paths& paths, const std::string& user) const;
   std::string BackupVaultFile(const Paths& paths, const std::string& user) const;
 
-  // Reads a whole vault file's bytes into `list`, decrypting them where they
-  // lie; the pages are wiped as the reader goes. Throws VaultStreamError
-  // (VaultTamperedError for a modern file that fails authentication).
+  // ReadVaultBytes under this form's credentials.
   void ReadInto(SecretPages& file, EntryList& list) const;
   // The whole file's bytes for `list`. Throws std::length_error for an entry
   // too large for the stream.

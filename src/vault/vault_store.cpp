@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "common/file_io.h"
-#include "vault/vault_cipher.h"
 #include "vault/vault_stream.h"
 #include "vault/vault_stream_pages.h"
 
@@ -78,11 +77,12 @@ DiskVersion SeenVersion(ReadOutcome outcome, const fileio::FileIdentity& identit
   return DiskVersion::Read(identity, bytes.bytes());
 }
 
-// Decrypts a vault where it lies, then reads it; the reader wipes and hands
-// back the plaintext's pages as it goes, which keeps the peak memory down.
-void DecryptAndRead(SecretPages& bytes, const Secret& password, EntryList& list) {
-  DecryptVaultInPlace(bytes.bytes(), password.view());
-  ReadVaultStreamConsuming(bytes, list);
+// What is at `path` now, as a load would have seen it.
+DiskVersion VersionNow(const std::string& path) {
+  SecretPages bytes;
+  fileio::FileIdentity identity;
+  const ReadOutcome outcome = ReadIfThere(path, bytes, &identity);
+  return SeenVersion(outcome, identity, bytes);
 }
 
 void HashBytes(sha256_ctx& ctx, const void* p, std::size_t n) {
@@ -148,24 +148,29 @@ std::string FreeKeptCopyPath(const std::string& vault_file) {
 
 }  // namespace
 
-void ReadVaultFile(const std::string& path, std::string_view password, EntryList& list) {
+void ReadVaultFile(const std::string& path, const Credentials& credentials, EntryList& list) {
   SecretPages bytes;
   const std::size_t read = fileio::ReadFileInto(path, [&bytes](std::size_t size) {
     bytes.resize(size);
     return bytes.data();
   });
   bytes.resize(read);
-  DecryptVaultInPlace(bytes.bytes(), password);
-  ReadVaultStreamConsuming(bytes, list);
+  // Decrypted where it lies; the reader wipes and hands back the plaintext's
+  // pages as it goes, which keeps the peak memory down.
+  ReadVaultBytes(bytes, credentials, list);
 }
 
-VaultStore::VaultStore(const Paths& paths, const std::string& login_user, Secret master_password)
+void ReadVaultFile(const std::string& path, std::string_view password, EntryList& list) {
+  ReadVaultFile(path, Credentials::Classic(password), list);
+}
+
+VaultStore::VaultStore(const Paths& paths, const std::string& login_user, Credentials credentials)
     : paths_(paths),
       login_user_(login_user),
-      master_password_(std::move(master_password)),
-      vault_file_(paths.vault_file(login_user)),
+      codec_(std::move(credentials)),
+      vault_file_(codec_.VaultFile(paths, login_user)),
       vault_plain_file_(paths.vault_plain_file(login_user)),
-      backup_vault_file_(paths.backup_vault_file(login_user)),
+      backup_vault_file_(codec_.BackupVaultFile(paths, login_user)),
       backup_plain_file_(paths.backup_plain_file(login_user)) {}
 
 void VaultStore::ResetWindowFlags() {
@@ -216,10 +221,16 @@ bool VaultStore::LoadVaultFiles(EntryList& list) {
     const ReadOutcome vault = ReadIfThere(vault_file_, bytes, &identity);
     vault_seen_ = SeenVersion(vault, identity, bytes);  // before decrypting in place
     if (vault == ReadOutcome::kRead) {
-      DecryptAndRead(bytes, master_password_, list);
+      codec_.ReadInto(bytes, list);
       return true;
     }
     if (vault == ReadOutcome::kUnreadable) read_every_file = false;
+  }
+  if (codec_.modern()) {
+    // No vst.datx but files of the classic form: they cannot be read with the
+    // key, and must not be replaced by an empty list.
+    list.Clear();
+    return read_every_file && !OldFormFilesPresent();
   }
   SecretPages plain;
   const ReadOutcome old_plain = ReadIfThere(vault_plain_file_, plain);
@@ -263,7 +274,7 @@ BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts)
   }
   const DiskVersion seen = DiskVersion::Read(identity, bytes.bytes());
   try {
-    DecryptAndRead(bytes, master_password_, list);
+    codec_.ReadInto(bytes, list);
   } catch (const std::exception& e) {
     FailLoad(list, e.what(), prompts);
     return BackupResult::kFailed;
@@ -293,8 +304,7 @@ SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPr
   // The stream is encrypted where it lies: one buffer, and no plaintext copy.
   SecretBytes encrypted;
   try {
-    encrypted = WriteVaultStream(list);
-    EncryptVaultInPlace(encrypted, master_password_.view());
+    encrypted = codec_.Encode(list);
   } catch (const std::length_error& e) {
     // An entry too large for the format's 32-bit sizes: nothing is written.
     prompts.ReportError(e.what());
@@ -320,8 +330,48 @@ SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPr
       // The old backup copy, if any, stays; the vault itself is stored.
     }
   }
-  if (mode != StoreMode::kVaultKeepingOldFiles) fileio::DeleteFile(vault_plain_file_);
+  if (mode != StoreMode::kVaultKeepingOldFiles) {
+    fileio::DeleteFile(vault_plain_file_);
+    if (codec_.modern()) RemoveOldFormFiles();
+  }
   return SaveResult::kDone;
+}
+
+bool VaultStore::OldFormFilesPresent() const {
+  for (const std::string& path : {paths_.vault_file(login_user_), vault_plain_file_}) {
+    if (fileio::Examine(path) != fileio::PathState::kAbsent) return true;
+  }
+  return false;
+}
+
+// What an interrupted upgrade left beside a modern user's files.
+void VaultStore::RemoveOldFormFiles() {
+  for (const std::string& path :
+       {paths_.vault_file(login_user_), paths_.backup_vault_file(login_user_), vault_plain_file_,
+        backup_plain_file_}) {
+    fileio::DeleteFile(path);
+  }
+}
+
+UpgradeResult VaultStore::UpgradeToModern() {
+  if (codec_.modern()) return UpgradeResult{UpgradeStatus::kAlreadyModern, ""};
+  DerivedKeys keys = NewModernKeys(master_password().view());
+  // Looked at before the old files go: what another program stored since the
+  // load must still be asked about when the list is stored over it.
+  const bool vault_changed = vault_seen_.ChangedAt(vault_file_);
+  const bool backup_changed = backup_seen_ && backup_seen_->ChangedAt(backup_vault_file_);
+  UpgradeResult result = UpgradeUser(paths_, login_user_, master_password(), keys);
+  if (!result.upgraded()) return result;
+  codec_ = VaultCodec(Credentials::Modern(std::move(keys.vault)));
+  vault_file_ = codec_.VaultFile(paths_, login_user_);
+  backup_vault_file_ = codec_.BackupVaultFile(paths_, login_user_);
+  kept_copy_path_.clear();  // a name beside the old vault
+  // An unreadable version never matches a file there, nor its absence.
+  vault_seen_ = vault_changed ? DiskVersion::Unreadable() : VersionNow(vault_file_);
+  if (backup_seen_) {
+    backup_seen_ = backup_changed ? DiskVersion::Unreadable() : VersionNow(backup_vault_file_);
+  }
+  return result;
 }
 
 // The vault always, and the backup copy when a list that came from it is

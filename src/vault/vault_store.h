@@ -10,11 +10,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "accounts/credentials.h"
 #include "accounts/paths.h"
 #include "common/secret.h"
 #include "vault/disk_version.h"
 #include "vault/entry_list.h"
+#include "vault/user_upgrade.h"
+#include "vault/vault_codec.h"
 
 namespace pivra {
 
@@ -53,8 +57,10 @@ class VaultPrompts {
   virtual void ReportUnableToCreate(const std::string& path) = 0;
 };
 
-// Reads any vault file (a conflict copy, say) under `password` into `list`.
-// Throws fileio::FileError or VaultStreamError.
+// Reads any vault file (a conflict copy, say) under `credentials` (or a
+// classic user's `password`) into `list`. Throws fileio::FileError or
+// VaultStreamError.
+void ReadVaultFile(const std::string& path, const Credentials& credentials, EntryList& list);
 void ReadVaultFile(const std::string& path, std::string_view password, EntryList& list);
 
 enum class [[nodiscard]] OpenResult{
@@ -77,12 +83,17 @@ enum class [[nodiscard]] SaveResult{
     kFailed,  // storing failed and was reported: nothing changed, the list may be stored again
 };
 
-// The login state's vault part (password and paths) and the main window's
-// vault flags, with the three operations over them.
+// The login state's vault part (password or key, and paths) and the main
+// window's vault flags, with the three operations over them. A user in the
+// classic form keeps the vault in vst.datc under the password; a user in the
+// modern form in vst.datx under the key derived at login.
 class VaultStore {
  public:
-  // The login's store: the master password moves in and lives here alone.
-  VaultStore(const Paths& paths, const std::string& login_user, Secret master_password);
+  // The login's store: the password or key moves in and lives here alone.
+  VaultStore(const Paths& paths, const std::string& login_user, Credentials credentials);
+  // A user in the classic form.
+  VaultStore(const Paths& paths, const std::string& login_user, Secret master_password)
+      : VaultStore(paths, login_user, Credentials::Classic(std::move(master_password))) {}
   VaultStore(const Paths& paths, const std::string& login_user, std::string_view master_password)
       : VaultStore(paths, login_user, Secret(master_password)) {}
 
@@ -98,8 +109,18 @@ class VaultStore {
   // "Abrir desde Respaldo": asks, then replaces the list with the backup copy.
   BackupResult OpenBackupVault(EntryList& list, VaultPrompts& prompts);
 
+  // "Cifrado moderno...": moves the user's files to the modern form (see
+  // user_upgrade.h; the caller holds the user's lock) and from then on reads
+  // and stores the list in that form. The files the upgrade wrote count as
+  // what was loaded, unless the old ones had changed on disk since the load:
+  // that change is still asked about at the next store. Throws
+  // KeyDerivationError.
+  UpgradeResult UpgradeToModern();
+
   const std::string& login_user() const { return login_user_; }
-  const Secret& master_password() const { return master_password_; }
+  // Empty for a user in the modern form.
+  const Secret& master_password() const { return codec_.credentials().password(); }
+  bool modern() const { return codec_.modern(); }
   const std::string& vault_file() const { return vault_file_; }
   const std::string& vault_plain_file() const { return vault_plain_file_; }
   const std::string& backup_vault_file() const { return backup_vault_file_; }
@@ -119,6 +140,8 @@ class VaultStore {
   };
 
   bool LoadVaultFiles(EntryList& list);
+  bool OldFormFilesPresent() const;
+  void RemoveOldFormFiles();
   void RememberFailedLoad(const EntryList& list);
   void FailLoad(const EntryList& list, const char* message, VaultPrompts& prompts);
   SaveResult StoreVault(const EntryList& list, StoreMode mode, VaultPrompts& prompts);
@@ -129,7 +152,7 @@ class VaultStore {
 
   Paths paths_;
   std::string login_user_;
-  Secret master_password_;
+  VaultCodec codec_;
   std::string vault_file_;
   std::string vault_plain_file_;
   std::string backup_vault_file_;

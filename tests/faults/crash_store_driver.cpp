@@ -7,10 +7,12 @@
 //
 //   pivra_crash_store_driver <executable folder ending in "/"> <user> [--conflict]
 //
-// The master password is read from the first line of standard input. Progress
+// The master password is read from the first line of standard input and
+// checked as the login window does, for a user in either form. Progress
 // goes to standard output, one line each: "opened <rows>", "storing" (just
 // before SaveVault), "stored <microseconds>". Exit status: 0 stored, 2 bad use,
-// 3 the store reported an error, 4 the vault could not be opened.
+// 3 the store reported an error, 4 the password was refused or the vault could
+// not be opened.
 //
 // With --conflict, the driver waits after "opened" for one more line of
 // standard input, while the test replaces the vault on disk as another
@@ -19,9 +21,11 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "accounts/paths.h"
+#include "accounts/user_unlock.h"
 #include "common/secret.h"
 #include "vault/entry_list.h"
 #include "vault/vault_store.h"
@@ -88,8 +92,11 @@ void ToggleCommentMarks(pivra::EntryList& list) {
 int Run(const std::string& exe_folder, const std::string& user, bool conflict) {
   std::string typed;
   std::getline(std::cin, typed);
-  pivra::VaultStore store(pivra::Paths(exe_folder), user, typed);
+  const pivra::Paths paths(exe_folder);
+  std::optional<pivra::Credentials> credentials = pivra::UnlockUser(paths, user, typed);
   pivra::WipeString(typed);
+  if (!credentials) return 4;
+  pivra::VaultStore store(paths, user, std::move(*credentials));
 
   DriverPrompts prompts(conflict);
   pivra::EntryList list;

@@ -19,6 +19,8 @@ fi
 session_require_tools
 session_run faults "${PIVRA_FAULTS_SECONDS:-480}" "$here" \
   PIVRA_CRASH_DRIVER="$driver" \
+  PIVRA_UPGRADE_DRIVER="${PIVRA_UPGRADE_DRIVER:-$bin_dir/pivra_crash_upgrade_driver}" \
+  PIVRA_UPGRADE_KILLS="${PIVRA_UPGRADE_KILLS:-}" \
   PIVRA_CRASH_KILLS="${PIVRA_CRASH_KILLS:-}" \
   PIVRA_CRASH_SEED="${PIVRA_CRASH_SEED:-}" \
   -- "$@"

@@ -1,0 +1,231 @@
+#include "vault/user_upgrade.h"
+
+#include <sys/types.h>
+
+#include <optional>
+
+#include "accounts/modern_settings.h"
+#include "accounts/user_unlock.h"
+#include "common/file_io.h"
+#include "vault/modern_vault.h"
+#include "vault/vault_codec.h"
+#include "vault/vault_stream.h"
+#include "vault/vault_stream_pages.h"
+
+namespace pivra {
+namespace {
+
+constexpr mode_t kVaultMode = 0600;
+
+// Something is at `path`, readable or not: only "no such file" means absent,
+// so a dangling link or a refused look is a file that cannot be read.
+bool Present(const std::string& path) {
+  return fileio::Examine(path) != fileio::PathState::kAbsent;
+}
+
+// Thrown inside the procedure to end it with a result; nothing escapes.
+struct Stop {
+  UpgradeResult result;
+};
+
+[[noreturn]] void StopWith(UpgradeStatus status, std::string detail) {
+  throw Stop{UpgradeResult{status, std::move(detail)}};
+}
+
+SecretPages ReadWhole(const std::string& path) {
+  SecretPages bytes;
+  try {
+    const std::size_t read = fileio::ReadFileInto(path, [&bytes](std::size_t size) {
+      bytes.resize(size);
+      return bytes.data();
+    });
+    bytes.resize(read);
+  } catch (const fileio::FileError& e) {
+    StopWith(UpgradeStatus::kUnreadable, path + ": " + e.what());
+  }
+  return bytes;
+}
+
+EntryList ReadVaultFile(const std::string& path, const VaultCodec& codec) {
+  SecretPages bytes = ReadWhole(path);
+  EntryList list;
+  try {
+    codec.ReadInto(bytes, list);
+  } catch (const VaultStreamError& e) {
+    StopWith(UpgradeStatus::kUnreadable, path + ": " + e.what());
+  }
+  return list;
+}
+
+// The list the program would show: the vault, else an old plain file, else none.
+EntryList ReadClassicVault(const Paths& paths, const std::string& user, const VaultCodec& codec) {
+  if (Present(paths.vault_file(user))) return ReadVaultFile(paths.vault_file(user), codec);
+  const std::string plain = paths.vault_plain_file(user);
+  if (!Present(plain)) return EntryList();
+  SecretPages bytes = ReadWhole(plain);
+  EntryList list;
+  try {
+    ReadVaultStreamConsuming(bytes, list);
+  } catch (const VaultStreamError& e) {
+    StopWith(UpgradeStatus::kUnreadable, plain + ": " + e.what());
+  }
+  return list;
+}
+
+bool SameEntries(const EntryList& a, const EntryList& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(a.entry(i) == b.entry(i))) return false;
+  }
+  return true;
+}
+
+class Upgrade {
+ public:
+  Upgrade(const Paths& paths, const std::string& user, const Secret& password,
+          const DerivedKeys& keys)
+      : paths_(paths),
+        user_(user),
+        classic_(Credentials::Classic(password.view())),
+        modern_(Credentials::Modern(CopyKey(keys.vault))),
+        keys_(keys) {}
+
+  UpgradeResult Run() {
+    const EntryList vault = ReadClassicVault(paths_, user_, classic_);
+    std::optional<EntryList> backup;
+    if (Present(paths_.backup_vault_file(user_))) {
+      backup = ReadVaultFile(paths_.backup_vault_file(user_), classic_);
+    }
+    try {
+      WriteChecked(paths_.modern_vault_file(user_), vault);
+      if (backup) {
+        WriteChecked(paths_.modern_backup_vault_file(user_), *backup);
+      } else {
+        fileio::DeleteFile(paths_.modern_backup_vault_file(user_));
+      }
+      SwitchDataIni();
+    } catch (const Stop&) {
+      RemoveNewFiles();
+      throw;
+    }
+    // The user is modern now: what follows only tidies up.
+    for (const std::string& old :
+         {paths_.vault_file(user_), paths_.backup_vault_file(user_), paths_.vault_plain_file(user_),
+          paths_.backup_plain_file(user_)}) {
+      fileio::DeleteFile(old);
+    }
+    return UpgradeResult{UpgradeStatus::kUpgraded, ""};
+  }
+
+ private:
+  static VaultKey CopyKey(const VaultKey& key) {
+    VaultKey copy;
+    copy.params = key.params;
+    copy.salt = key.salt;
+    copy.key = key.key;
+    return copy;
+  }
+
+  // Writes the sealed list (a stale file from an interrupted upgrade is
+  // removed first, so the new one is created 0600), then reads it back.
+  void WriteChecked(const std::string& path, const EntryList& list) {
+    SecretBytes sealed;
+    try {
+      sealed = modern_.Encode(list);
+    } catch (const std::length_error& e) {
+      StopWith(UpgradeStatus::kNotWritten, path + ": " + e.what());
+    }
+    fileio::DeleteFile(path);
+    try {
+      fileio::WriteFileAtomic(path, sealed.data(), sealed.size(), kVaultMode,
+                              fileio::Permissions::kExactly);
+    } catch (const fileio::FileError& e) {
+      StopWith(UpgradeStatus::kNotWritten, path + ": " + e.what());
+    }
+    sealed.clear();
+    EntryList read_back;
+    try {
+      read_back = ReadVaultFile(path, modern_);
+    } catch (const Stop& stop) {
+      StopWith(UpgradeStatus::kMismatch, stop.result.detail);
+    }
+    if (!SameEntries(read_back, list)) {
+      StopWith(UpgradeStatus::kMismatch, path + ": no coincide con la lista");
+    }
+  }
+
+  // The one step that changes the user's form.
+  void SwitchDataIni() {
+    const std::string path = paths_.settings_file(user_);
+    const ModernSettings settings{keys_.vault.params, keys_.vault.salt, keys_.check};
+    try {
+      ModernSettingsIni(settings).Save(path);
+    } catch (const fileio::FileError& e) {
+      // The replacement may have happened before the failure (the folder's
+      // sync): then the user is modern and the new files must stay.
+      if (StillClassic()) StopWith(UpgradeStatus::kNotWritten, path + ": " + e.what());
+    }
+  }
+
+  bool StillClassic() const {
+    try {
+      return UserFormOf(paths_, user_) == UserForm::kClassic;
+    } catch (const fileio::FileError&) {
+      return true;
+    }
+  }
+
+  void RemoveNewFiles() {
+    if (!StillClassic()) return;
+    fileio::DeleteFile(paths_.modern_vault_file(user_));
+    fileio::DeleteFile(paths_.modern_backup_vault_file(user_));
+  }
+
+  const Paths& paths_;
+  const std::string& user_;
+  VaultCodec classic_;
+  VaultCodec modern_;
+  const DerivedKeys& keys_;
+};
+
+}  // namespace
+
+DerivedKeys NewModernKeys(std::string_view password) {
+  return DeriveKeys(password, DefaultKdfParams(), NewSalt());
+}
+
+UpgradeResult UpgradeUser(const Paths& paths, const std::string& user, const Secret& password,
+                          const DerivedKeys& keys) {
+  try {
+    if (UserFormOf(paths, user) == UserForm::kModern) {
+      return UpgradeResult{UpgradeStatus::kAlreadyModern, ""};
+    }
+  } catch (const fileio::FileError& e) {
+    return UpgradeResult{UpgradeStatus::kUnreadable, paths.settings_file(user) + ": " + e.what()};
+  }
+  try {
+    return Upgrade(paths, user, password, keys).Run();
+  } catch (const Stop& stop) {
+    return stop.result;
+  }
+}
+
+std::string UpgradeFailureMessage(const UpgradeResult& result) {
+  switch (result.status) {
+    case UpgradeStatus::kUpgraded:
+      return "";
+    case UpgradeStatus::kAlreadyModern:
+      return "Este usuario ya usa el cifrado moderno.";
+    case UpgradeStatus::kUnreadable:
+      return "No se pudo leer la base de datos (" + result.detail + "). No se cambi\xc3\xb3 nada.";
+    case UpgradeStatus::kNotWritten:
+      return "No se pudo escribir el archivo nuevo (" + result.detail +
+             "). No se cambi\xc3\xb3 nada.";
+    case UpgradeStatus::kMismatch:
+      return "El archivo nuevo no se pudo leer de vuelta igual a la lista (" + result.detail +
+             "). No se cambi\xc3\xb3 nada.";
+  }
+  return "";
+}
+
+}  // namespace pivra
