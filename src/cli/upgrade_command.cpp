@@ -18,6 +18,8 @@ int RunUpgrade(const Paths& paths, const CliArgs& args) {
                 << "\n";
       return kOk;
     }
+    // The user's writer lock goes here, taken as import takes it: an upgrade
+    // must be refused while the program (or an import) has the user.
     Secret password;
     if (!Unlock(paths, args.user, password)) return WrongPassword();
     // Held until the new files are in place: an open program would otherwise

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "accounts/verifier.h"
+#include "accounts/user_unlock.h"
 #include "common/file_io.h"
 #include "common/secret.h"
 #include "ui/app_state.h"
@@ -231,14 +231,20 @@ void TForm1::CheckLogin() {
   const std::optional<TLogin> user = GetSelectedUser();
   if (!user) return;
   Secret typed(gtk_entry_get_text(GTK_ENTRY(ed_password)));
-  bool right = false;
+  // For a user in the modern form this is the one key derivation of the
+  // login: the store gets the key, and the password is not kept.
+  std::optional<Credentials> credentials;
   try {
-    right = VerifyPassword(AppPaths(), user->name, typed.view());
+    const ui::BusyCursor busy(window_);
+    credentials = UnlockUser(AppPaths(), user->name, typed.view());
   } catch (const fileio::FileError& error) {
     ui::ShowError(gtk_window(), error.what());
     return;
+  } catch (const KeyDerivationError& error) {
+    ui::ShowError(gtk_window(), error.what());
+    return;
   }
-  if (!right) {
+  if (!credentials) {
     ui::ShowMessage(gtk_window(), "la clave NO es correcta");
     return;
   }
@@ -252,8 +258,10 @@ void TForm1::CheckLogin() {
     ui::ShowError(gtk_window(), UserLockFailedMessage(attempt.error));
     return;
   }
-  // The password moves into the store: from here on it lives there alone.
-  VaultStore store(AppPaths(), user->name, std::move(typed));
+  // The password (or a modern user's key) moves into the store: from here on
+  // it lives there alone.
+  VaultStore store(AppPaths(), user->name, std::move(*credentials));
+  typed.clear();
   // This window stays hidden from now on: its field need not hold the
   // password any longer (GTK wipes the text's memory).
   ui::ClearEntry(ed_password);

@@ -82,6 +82,7 @@ class TForm2 : public TForm {
   GtkWidget* MenuItem13;
   GtkWidget* MenuItem16;
   GtkWidget* MenuItem6;
+  GtkWidget* MenuItem19;  // "Cifrado moderno...", only for a user in the classic form
   GtkWidget* MenuItem18;  // "Informe de seguridad..."
   GtkWidget* MenuItem10;
   GtkWidget* MenuItem3;
@@ -153,6 +154,7 @@ class TForm2 : public TForm {
   void MenuItem2Click() { ToggleCreatedColumn(MenuItem2); }
   void MenuItem16Click();
   void MenuItem6Click();
+  void MenuItem19Click();
   void MenuItem10Click();
   void MenuItem18Click();
   // The health report's edit: `row` becomes the only selected row and is

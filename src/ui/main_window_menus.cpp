@@ -103,6 +103,7 @@ void TForm2::BuildWindowMenu() {
   MenuItem13 = Separator(PopupMenu1);
   MenuItem16 = PictureItem(PopupMenu1, "Opciones", MenuItemKind::kOptions);
   MenuItem6 = PictureItem(PopupMenu1, "Abrir desde Respaldo", MenuItemKind::kBackup);
+  MenuItem19 = PictureItem(PopupMenu1, "Cifrado moderno...", MenuItemKind::kModernCipher);
   MenuItem18 = PictureItem(PopupMenu1, "Informe de seguridad...", MenuItemKind::kReport);
   MenuItem10 = PictureItem(PopupMenu1, "Acerca de...", MenuItemKind::kAbout);
   MenuItem3 = PictureItem(PopupMenu1, "Cancelar", MenuItemKind::kCancel);
@@ -112,6 +113,7 @@ void TForm2::BuildWindowMenu() {
   OnSignal<&TForm2::MenuItem2Click>(MenuItem2, "activate", this);
   OnSignal<&TForm2::MenuItem16Click>(MenuItem16, "activate", this);
   OnSignal<&TForm2::MenuItem6Click>(MenuItem6, "activate", this);
+  OnSignal<&TForm2::MenuItem19Click>(MenuItem19, "activate", this);
   OnSignal<&TForm2::MenuItem18Click>(MenuItem18, "activate", this);
   OnSignal<&TForm2::MenuItem10Click>(MenuItem10, "activate", this);
   OnSignal<&TForm2::MenuItem3Click>(MenuItem3, "activate", this);
@@ -135,6 +137,7 @@ void TForm2::ShowListMenu(guint button, guint32 time) {
 }
 
 void TForm2::SpeedButton7Click() {
+  gtk_widget_set_visible(MenuItem19, store_ && !store_->modern());
   gtk_menu_popup(GTK_MENU(PopupMenu1), nullptr, nullptr, AtButtonCorner, SpeedButton7, 0,
                  gtk_get_current_event_time());
 }

@@ -267,6 +267,19 @@ void Die(cairo_t* cr) {
   }
 }
 
+// "Cifrado moderno...": a green padlock.
+void Padlock(cairo_t* cr) {
+  Pen(cr, kGrey, 2);
+  cairo_arc(cr, 8, 6.5, 3.5, M_PI, 2 * M_PI);
+  Line(cr, 4.5, 6.5, 4.5, 8);
+  Line(cr, 11.5, 6.5, 11.5, 8);
+  cairo_stroke(cr);
+  SetSourceRgb(cr, kGreen);
+  RoundedRectangle(cr, 2.5, 7.5, 11, 8, 1.5);
+  cairo_fill(cr);
+  Disc(cr, 8, 11, 1.3, 0xFFFFFF);
+}
+
 PixbufPtr Scaled(int size, void (*paint)(cairo_t*)) {
   return PaintPicture(size, size, [size, paint](cairo_t* cr) {
     cairo_scale(cr, size / 16.0, size / 16.0);
@@ -445,6 +458,8 @@ PixbufPtr MenuItemPicture(MenuItemKind which) {
       return Scaled(16, About);
     case MenuItemKind::kReport:
       return Scaled(16, Shield);
+    case MenuItemKind::kModernCipher:
+      return Scaled(16, Padlock);
   }
   return Scaled(16, About);
 }

@@ -42,6 +42,7 @@ enum class MenuItemKind {
   kBackup,
   kAbout,
   kReport,
+  kModernCipher,
 };
 PixbufPtr MenuItemPicture(MenuItemKind which);
 

@@ -304,4 +304,16 @@ void ApplyPasswordToggle(GtkWidget* toggle, GtkWidget* field) {
   gtk_entry_set_visibility(GTK_ENTRY(field), down ? TRUE : FALSE);
 }
 
+BusyCursor::BusyCursor(GtkWidget* window) : window_(gtk_widget_get_window(window)) {
+  if (window_ == nullptr) return;
+  GdkCursor* watch = gdk_cursor_new(GDK_WATCH);
+  gdk_window_set_cursor(window_, watch);
+  gdk_cursor_unref(watch);
+  gdk_flush();
+}
+
+BusyCursor::~BusyCursor() {
+  if (window_ != nullptr) gdk_window_set_cursor(window_, nullptr);
+}
+
 }  // namespace pivra::ui

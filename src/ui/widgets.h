@@ -1,7 +1,7 @@
 // The controls and small helpers the windows share: colours, pixel font
 // sizes, absolute placement, accessible names, labelled fields, memos, the
-// e-mail combo box, the password eye, and the one way stored bytes are shown
-// as text.
+// e-mail combo box, the password eye, the busy cursor, and the one way stored
+// bytes are shown as text.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -144,5 +144,18 @@ GtkWidget* NewPasswordToggle(GdkPixbuf* eye, const char* accessible_name);
 // Shows or masks `field` after the toggle's state; the button's click
 // handler calls it.
 void ApplyPasswordToggle(GtkWidget* toggle, GtkWidget* field);
+
+// The watch cursor over a window while something slow (a key derivation)
+// runs in the handler; the window's own cursor comes back when it goes.
+class BusyCursor {
+ public:
+  explicit BusyCursor(GtkWidget* window);
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  GdkWindow* window_;
+};
 
 }  // namespace pivra::ui

@@ -290,6 +290,11 @@ class UpgradeKillTest(acc.PivraCase):
         DriverRun(user.app_dir).let_finish()
         self.assertEqual(user.names(), ["bak/vst.datx", "data.ini", "vst.datx"])
 
+        # And the real program logs in with the same password.
+        app = self.launch()
+        self.log_in(app)
+        self.wait_count(app, str(VAULT_ROWS))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
