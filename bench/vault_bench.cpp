@@ -1,6 +1,9 @@
 // How long opening, saving and filtering a vault take at 1,000, 10,000 and
 // 100,000 entries, and how much memory a process that only opens the largest
-// one needs. The last line sums it up for comparison from commit to commit:
+// one needs; the same for a user in the modern form, with its login (one
+// Argon2id run) apart. The last two lines sum it up for comparison from
+// commit to commit, the modern form first:
+//   modern: login_ms=N open100k_ms=N open100k_with_login_ms=N save100k_ms=N ...
 //   open100k_ms=N save100k_ms=N filter100k_ms=N peak_rss_mb=N
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -17,9 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "accounts/modern_settings.h"
 #include "accounts/paths.h"
+#include "accounts/user_unlock.h"
 #include "common/file_io.h"
 #include "vault/entry_list.h"
+#include "vault/modern_vault.h"
 #include "vault/vault_cipher.h"
 #include "vault/vault_store.h"
 #include "vault/vault_stream.h"
@@ -39,6 +45,19 @@ constexpr int kLargest = 100000;
 
 std::string UserFor(int rows) {
   return "u" + std::to_string(rows);
+}
+// The same vaults for users in the modern form.
+std::string ModernUserFor(int rows) {
+  return "m" + std::to_string(rows);
+}
+
+pivra::Credentials ModernLogin(const Paths& paths, const std::string& user) {
+  std::optional<pivra::Credentials> credentials = pivra::UnlockUser(paths, user, kPassword);
+  if (!credentials || !credentials->modern()) {
+    std::fprintf(stderr, "vault_bench: the modern user %s does not log in\n", user.c_str());
+    std::exit(2);
+  }
+  return std::move(*credentials);
 }
 
 class SilentPrompts : public pivra::VaultPrompts {
@@ -138,6 +157,8 @@ class EntryMaker {
 
 void WriteVaults(const std::string& folder) {
   const Paths paths(folder);
+  const pivra::DerivedKeys keys =
+      pivra::DeriveKeys(kPassword, pivra::DefaultKdfParams(), pivra::NewSalt());
   for (int rows : kSizes) {
     EntryMaker maker;
     EntryList list;
@@ -147,11 +168,21 @@ void WriteVaults(const std::string& folder) {
     const pivra::SecretBytes stream = pivra::WriteVaultStream(list);
     const pivra::SecretBytes encrypted = pivra::EncryptVault(stream, kPassword);
     pivra::fileio::WriteFileAtomic(paths.vault_file(user), encrypted.data(), encrypted.size());
+
+    const std::string modern = ModernUserFor(rows);
+    pivra::fileio::MakeDirectories(paths.backup_folder(modern));
+    pivra::ModernSettingsIni({keys.vault.params, keys.vault.salt, keys.check})
+        .Save(paths.settings_file(modern));
+    const pivra::SecretBytes sealed = pivra::SealVault(list, keys.vault);
+    pivra::fileio::WriteFileAtomic(paths.modern_vault_file(modern), sealed.data(), sealed.size());
   }
 }
 
-int OpenOnly(const std::string& folder) {
-  VaultStore store(Paths(folder), UserFor(kLargest), kPassword);
+int OpenOnly(const std::string& folder, bool modern) {
+  const Paths paths(folder);
+  VaultStore store = modern ? VaultStore(paths, ModernUserFor(kLargest),
+                                         ModernLogin(paths, ModernUserFor(kLargest)))
+                            : VaultStore(paths, UserFor(kLargest), kPassword);
   EntryList list;
   SilentPrompts prompts;
   const bool loaded = store.OpenVault(list, prompts) == pivra::OpenResult::kLoaded;
@@ -215,6 +246,58 @@ void BM_Save(benchmark::State& state) {
   }
 }
 
+// A modern user's open with the key already derived at login.
+void BM_OpenModern(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const Paths paths(g_fixture->folder);
+  const pivra::Credentials login = ModernLogin(paths, ModernUserFor(rows));
+  SilentPrompts prompts;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto list = std::make_unique<EntryList>();
+    pivra::VaultKey key;
+    key.params = login.key().params;
+    key.salt = login.key().salt;
+    key.key = login.key().key;
+    state.ResumeTiming();
+    VaultStore store(paths, ModernUserFor(rows), pivra::Credentials::Modern(std::move(key)));
+    store.OpenVault(*list, prompts);
+    state.PauseTiming();
+    if (list->size() != static_cast<std::size_t>(rows)) state.SkipWithError("wrong row count");
+    list.reset();
+    state.ResumeTiming();
+  }
+}
+
+// A modern user's stream sealed and written, the vault part of closing.
+void BM_SaveModern(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const EntryList& list = *g_fixture->lists.at(rows);
+  const Paths paths(g_fixture->folder);
+  const pivra::Credentials login = ModernLogin(paths, ModernUserFor(rows));
+  const std::string path = paths.modern_vault_file(ModernUserFor(rows)) + ".save";
+  for (auto _ : state) {
+    const pivra::SecretBytes bytes = pivra::SealVault(list, login.key());
+    pivra::fileio::WriteFileAtomic(path, bytes.data(), bytes.size());
+  }
+}
+
+// The check of a typed password at the login window: the classic verifier, or
+// one Argon2id run for a modern user.
+void BM_Login(benchmark::State& state) {
+  const Paths paths(g_fixture->folder);
+  const std::string user = state.range(0) ? ModernUserFor(kSizes[0]) : UserFor(kSizes[0]);
+  for (auto _ : state) benchmark::DoNotOptimize(pivra::UnlockUser(paths, user, kPassword));
+}
+
+// Argon2id with libsodium's "moderate" limits, the ones a login would cost
+// if the program used them.
+void BM_KdfModerate(benchmark::State& state) {
+  const pivra::KdfParams moderate{pivra::kArgon2id13, 3, 256u << 20};
+  const pivra::Salt salt = pivra::NewSalt();
+  for (auto _ : state) benchmark::DoNotOptimize(pivra::DeriveKeys(kPassword, moderate, salt));
+}
+
 // The whole close: SaveVault, with the backup copy refreshed.
 void BM_Close(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
@@ -249,11 +332,28 @@ void Register() {
                           {"close", &BM_Close},
                           {"filter_letter", &BM_FilterLetter},
                           {"filter_word", &BM_FilterWord},
-                          {"filter_nomatch", &BM_FilterNoMatch}}) {
+                          {"filter_nomatch", &BM_FilterNoMatch},
+                          {"open_modern", &BM_OpenModern},
+                          {"save_modern", &BM_SaveModern}}) {
     auto* b = benchmark::RegisterBenchmark(name, fn);
     for (int rows : kSizes) b->Arg(rows);
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
   }
+  // Argument 0: a classic user, 1: a modern one.
+  benchmark::RegisterBenchmark("login", &BM_Login)
+      ->Arg(0)
+      ->Arg(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(7)
+      ->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("kdf_moderate", &BM_KdfModerate)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
 }
 
 // Shows only the medians of the repetitions, and keeps them for the summary.
@@ -273,10 +373,38 @@ class MedianReporter : public benchmark::ConsoleReporter {
     auto it = medians_.find(name + "/" + std::to_string(rows));
     return it == medians_.end() ? -1 : it->second;
   }
+  double Median(const std::string& name) const {
+    auto it = medians_.find(name + "/");
+    return it == medians_.end() ? -1 : it->second;
+  }
 
  private:
   std::map<std::string, double> medians_;
 };
+
+void PrintModernSummary(const MedianReporter& r, long peak_kib) {
+  const pivra::KdfParams kdf = pivra::DefaultKdfParams();
+  std::printf("\nmodern form (Argon2id opslimit=%llu memlimit=%llu MiB, XChaCha20-Poly1305):\n",
+              static_cast<unsigned long long>(kdf.opslimit),
+              static_cast<unsigned long long>(kdf.memlimit >> 20));
+  std::printf("%8s %9s %9s %14s\n", "entries", "open_ms", "save_ms", "open/classic");
+  for (int rows : kSizes) {
+    std::printf("%8d %9.2f %9.2f %14.2f\n", rows, r.Median("open_modern", rows),
+                r.Median("save_modern", rows),
+                r.Median("open_modern", rows) / r.Median("open", rows));
+  }
+  std::printf(
+      "login: classic %.2f ms, modern %.1f ms; Argon2id with the moderate limits "
+      "(3 passes, 256 MiB): %.1f ms\n\n",
+      r.Median("login", 0), r.Median("login", 1), r.Median("kdf_moderate"));
+  std::printf(
+      "modern: login_ms=%.1f open100k_ms=%.1f open100k_with_login_ms=%.1f save100k_ms=%.1f "
+      "open_ratio=%.2f peak_rss_mb=%.0f kdf_moderate_ms=%.1f\n",
+      r.Median("login", 1), r.Median("open_modern", kLargest),
+      r.Median("login", 1) + r.Median("open_modern", kLargest), r.Median("save_modern", kLargest),
+      r.Median("open_modern", kLargest) / r.Median("open", kLargest), peak_kib / 1024.0,
+      r.Median("kdf_moderate"));
+}
 
 void PrintSummary(const MedianReporter& r, long peak_kib, long idle_kib, double plain_mb) {
   std::printf("\n%8s %10s %9s %9s %9s %11s %11s %11s\n", "entries", "plain_MB", "open_ms",
@@ -309,7 +437,8 @@ int main(int argc, char** argv) {
     WriteVaults(argv[2]);
     return 0;
   }
-  if (argc == 3 && std::string(argv[1]) == "--open-only") return OpenOnly(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--open-only") return OpenOnly(argv[2], false);
+  if (argc == 3 && std::string(argv[1]) == "--open-only-modern") return OpenOnly(argv[2], true);
   if (argc == 2 && std::string(argv[1]) == "--idle") return 0;
 
   char tmpl[] = "/tmp/pivra-vault-bench-XXXXXX";
@@ -320,6 +449,7 @@ int main(int argc, char** argv) {
   RunChild({"--write-vaults", fixture.folder});
   const long idle_kib = RunChild({"--idle"});
   const long peak_kib = RunChild({"--open-only", fixture.folder});
+  const long modern_peak_kib = RunChild({"--open-only-modern", fixture.folder});
   const double plain_mb =
       std::filesystem::file_size(Paths(fixture.folder).vault_file(UserFor(kLargest))) / 1048576.0;
 
@@ -336,6 +466,7 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  PrintModernSummary(reporter, modern_peak_kib);
   PrintSummary(reporter, peak_kib, idle_kib, plain_mb);
   std::filesystem::remove_all(fixture.folder);
   return 0;
