@@ -304,6 +304,10 @@ void BM_Close(benchmark::State& state) {
   const EntryList& list = *g_fixture->lists.at(rows);
   SilentPrompts prompts;
   VaultStore store(Paths(g_fixture->folder), UserFor(rows), kPassword);
+  // Loaded first, as the window does: a store that saw no load takes the
+  // vault on disk for another program's and keeps the list beside it.
+  EntryList loaded;
+  if (store.OpenVault(loaded, prompts) != pivra::OpenResult::kLoaded) std::exit(2);
   for (auto _ : state) benchmark::DoNotOptimize(store.SaveVault(list, prompts));
 }
 
