@@ -150,7 +150,11 @@ class PackageTest(unittest.TestCase):
             deadline = time.monotonic() + 30
             window = ""
             while not window and time.monotonic() < deadline:
-                self.assertIsNone(program.poll(), "pivra ended early")
+                if program.poll() is not None:
+                    log.flush()
+                    with open(log.name, "rb") as early:
+                        output = early.read().decode(errors="replace")
+                    self.fail("pivra ended early (%s):\n%s" % (program.returncode, output))
                 found = run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid),
                              "--class", "Pivra"])
                 window = found.stdout.split()[0] if found.stdout.split() else ""
@@ -160,9 +164,12 @@ class PackageTest(unittest.TestCase):
             props = run(["xprop", "-len", "10000000", "-id", window, "WM_CLASS", "_NET_WM_ICON"])
             return window, props.stdout
         finally:
-            os.killpg(program.pid, signal.SIGTERM)
+            # A program that already ended has no group left to signal.
             try:
+                os.killpg(program.pid, signal.SIGTERM)
                 program.wait(timeout=10)
+            except ProcessLookupError:
+                program.wait()
             except subprocess.TimeoutExpired:
                 os.killpg(program.pid, signal.SIGKILL)
                 program.wait()
