@@ -237,22 +237,14 @@ TEST_F(AddEntryDialogTest, TabLeavesTheCommentsAndCtrlTabTypesATab) {
       {GDK_KEY_Tab, GDK_CONTROL_MASK, "", "nota\t"},
   };
   for (const auto& c : cases) {
-    std::string focus, comments;
+    MemoKeyOutcome outcome;
     InDialog([&] {
       ShowAndWait(Form5->window());
       ui::SetMemoText(Form5->Memo_notas, "nota");
-      GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(Form5->Memo_notas));
-      GtkTextIter end;
-      gtk_text_buffer_get_end_iter(buffer, &end);
-      gtk_text_buffer_place_cursor(buffer, &end);
-      gtk_widget_grab_focus(Form5->Memo_notas);
-      SendKey(Form5->window(), c.key, c.state);
-      GtkWidget* now = gtk_window_get_focus(Form5->gtk_window());
-      focus = now == Form5->Memo_notas ? "" : ui::AccessibleName(now);
-      comments = ui::MemoText(Form5->Memo_notas);
+      outcome = PressKeyAtEndOfMemo(Form5->window(), Form5->Memo_notas, c.key, c.state);
     });
-    EXPECT_EQ(focus, c.focus_after) << c.key << " " << c.state;
-    EXPECT_EQ(comments, c.comments_after) << c.key << " " << c.state;
+    EXPECT_EQ(outcome.focus, c.focus_after) << c.key << " " << c.state;
+    EXPECT_EQ(outcome.text, c.comments_after) << c.key << " " << c.state;
   }
 }
 

@@ -117,21 +117,13 @@ TEST_F(EditEntryDialogTest, TabLeavesTheCommentsAndCtrlTabTypesATab) {
       {GDK_KEY_Tab, GDK_CONTROL_MASK, "", "uno\ndos\t"},
   };
   for (const auto& c : cases) {
-    std::string focus, comments;
+    MemoKeyOutcome outcome;
     Edit(kEntry, [&] {
       ShowAndWait(Form6->window());
-      GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(Form6->Memo_NOTAS_EDITAR));
-      GtkTextIter end;
-      gtk_text_buffer_get_end_iter(buffer, &end);
-      gtk_text_buffer_place_cursor(buffer, &end);
-      gtk_widget_grab_focus(Form6->Memo_NOTAS_EDITAR);
-      SendKey(Form6->window(), c.key, c.state);
-      GtkWidget* now = gtk_window_get_focus(Form6->gtk_window());
-      focus = now == Form6->Memo_NOTAS_EDITAR ? "" : ui::AccessibleName(now);
-      comments = ui::MemoText(Form6->Memo_NOTAS_EDITAR);
+      outcome = PressKeyAtEndOfMemo(Form6->window(), Form6->Memo_NOTAS_EDITAR, c.key, c.state);
     });
-    EXPECT_EQ(focus, c.focus_after) << c.key << " " << c.state;
-    EXPECT_EQ(comments, c.comments_after) << c.key << " " << c.state;
+    EXPECT_EQ(outcome.focus, c.focus_after) << c.key << " " << c.state;
+    EXPECT_EQ(outcome.text, c.comments_after) << c.key << " " << c.state;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "ui/app_state.h"
 #include "ui/application.h"
 #include "ui/startup.h"
+#include "ui/widgets.h"
 
 namespace pivra::test {
 namespace {
@@ -208,6 +209,17 @@ void SendDoubleClick(GdkWindow* target, int x, int y) {
 void SendKey(GtkWidget* window, guint keyval, guint state) {
   SendKeyEvent(window, GDK_KEY_PRESS, keyval, state);
   SendKeyEvent(window, GDK_KEY_RELEASE, keyval, state);
+}
+
+MemoKeyOutcome PressKeyAtEndOfMemo(GtkWidget* window, GtkWidget* memo, guint keyval, guint state) {
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(memo));
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_place_cursor(buffer, &end);
+  gtk_widget_grab_focus(memo);
+  SendKey(window, keyval, state);
+  GtkWidget* now = gtk_window_get_focus(GTK_WINDOW(window));
+  return {now == memo ? "" : ui::AccessibleName(now), ui::MemoText(memo)};
 }
 
 GtkWidget* FindByAccessibleName(GtkWidget* root, const std::string& name) {

@@ -40,6 +40,15 @@ void SendClick(GdkWindow* target, int x, int y, guint button = 1, guint state = 
 void SendDoubleClick(GdkWindow* target, int x, int y);
 // A key pressed and released in `window` (delivered to its focused widget).
 void SendKey(GtkWidget* window, guint keyval, guint state = 0);
+// Where a key pressed with the cursor at the end of `memo` leaves things: the
+// accessible name of the focused widget (empty when the memo keeps the focus)
+// and the memo's text.
+struct MemoKeyOutcome {
+  std::string focus;
+  std::string text;
+};
+MemoKeyOutcome PressKeyAtEndOfMemo(GtkWidget* window, GtkWidget* memo, guint keyval,
+                                   guint state = 0);
 // The first widget below `root` with that accessible name, or null.
 GtkWidget* FindByAccessibleName(GtkWidget* root, const std::string& name);
 
