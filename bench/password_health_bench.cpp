@@ -18,6 +18,7 @@
 #include "common/password_generator.h"
 #include "common/password_strength.h"
 #include "health_entries.h"
+#include "median_reporter.h"
 #include "vault/entry_list.h"
 #include "vault/password_audit.h"
 #include "vault/password_estimates.h"
@@ -129,35 +130,6 @@ void Register() {
         ->ReportAggregatesOnly(true);
   }
 }
-
-// Shows only the medians of the repetitions, and keeps them for the summary.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  MedianReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      shown.push_back(run);
-      medians_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-  }
-  double Median(const std::string& name, const std::string& args = "") const {
-    auto it = medians_.find(name + "/" + args);
-    return it == medians_.end() ? -1 : it->second;
-  }
-  double MaxStartingWith(const std::string& prefix) const {
-    double most = -1;
-    for (const auto& [name, ms] : medians_) {
-      if (name.rfind(prefix, 0) == 0) most = std::max(most, ms);
-    }
-    return most;
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
 
 }  // namespace
 

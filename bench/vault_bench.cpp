@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
+
 #include "accounts/modern_settings.h"
 #include "accounts/paths.h"
 #include "accounts/user_unlock.h"
@@ -359,32 +361,6 @@ void Register() {
       ->Repetitions(5)
       ->ReportAggregatesOnly(true);
 }
-
-// Shows only the medians of the repetitions, and keeps them for the summary.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  MedianReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      shown.push_back(run);
-      medians_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-  }
-  double Median(const std::string& name, int rows) const {
-    auto it = medians_.find(name + "/" + std::to_string(rows));
-    return it == medians_.end() ? -1 : it->second;
-  }
-  double Median(const std::string& name) const {
-    auto it = medians_.find(name + "/");
-    return it == medians_.end() ? -1 : it->second;
-  }
-
- private:
-  std::map<std::string, double> medians_;
-};
 
 void PrintModernSummary(const MedianReporter& r, long peak_kib) {
   const pivra::KdfParams kdf = pivra::DefaultKdfParams();
