@@ -14,8 +14,8 @@
 #include <string>
 
 #include "health_entries.h"
-#include "ui/health_report_window.h"
-#include "vault/password_estimates.h"
+#include "passwords/password_estimates.h"
+#include "ui/dialogs/health_report_window.h"
 
 namespace {
 
@@ -41,9 +41,15 @@ gboolean CloseWhenPainted(gpointer data) {
   while (gtk_events_pending()) gtk_main_iteration();
   gdk_window_process_all_updates();
   opening->painted_ms = NowMs();
-  pivra::THealthReport* report =
-      opening->owner->Kept<pivra::THealthReport>(pivra::kHealthReportSlot);
-  if (report != nullptr) gtk_button_clicked(GTK_BUTTON(report->button_close));
+  // The report is the modal window that is shown now.
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    auto* report =
+        dynamic_cast<pivra::THealthReport*>(pivra::TForm::FromWindow(GTK_WIDGET(w->data)));
+    if (report != nullptr && report->Visible())
+      gtk_button_clicked(GTK_BUTTON(report->button_close));
+  }
+  g_list_free(windows);
   return G_SOURCE_REMOVE;
 }
 

@@ -20,10 +20,10 @@
 
 #include "accounts/account_store.h"
 #include "common/file_io.h"
-#include "ui/app_state.h"
-#include "ui/login_window.h"
-#include "ui/main_window.h"
-#include "ui/startup.h"
+#include "ui/app/app_state.h"
+#include "ui/app/startup.h"
+#include "ui/main_window/main_window.h"
+#include "ui/windows/login_window.h"
 #include "vault/vault_cipher.h"
 #include "vault/vault_stream.h"
 
@@ -113,7 +113,6 @@ int main(int argc, char** argv) {
   pivra::Form1->Hide();
   auto window = std::make_unique<TForm2>(pivra::VaultStore(pivra::AppPaths(), "ana", kPassword),
                                          pivra::UserLock());
-  pivra::Form2 = window.get();
   g_signal_connect(window->VST, "expose-event", G_CALLBACK(CountPaint), nullptr);
   // The pointer away from the window, so that no activation comes before the timed one.
   gtk_window_move(window->gtk_window(), 0, 0);

@@ -17,10 +17,10 @@
 
 #include "accounts/account_store.h"
 #include "common/file_io.h"
-#include "ui/app_state.h"
-#include "ui/login_window.h"
-#include "ui/main_window.h"
-#include "ui/startup.h"
+#include "ui/app/app_state.h"
+#include "ui/app/startup.h"
+#include "ui/main_window/main_window.h"
+#include "ui/windows/login_window.h"
 #include "vault/vault_cipher.h"
 #include "vault/vault_stream.h"
 
@@ -103,7 +103,6 @@ int main(int argc, char** argv) {
   pivra::Form1->Hide();
   auto window = std::make_unique<TForm2>(pivra::VaultStore(pivra::AppPaths(), "ana", kPassword),
                                          pivra::UserLock());
-  pivra::Form2 = window.get();
   g_signal_connect(window->VST, "expose-event", G_CALLBACK(CountPaint), nullptr);
   // The pointer away from the window: with no window manager a window under
   // the pointer gets the focus, and that activation would load the vault

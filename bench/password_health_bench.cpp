@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "common/password_generator.h"
-#include "common/password_strength.h"
 #include "health_entries.h"
 #include "median_reporter.h"
+#include "passwords/password_audit.h"
+#include "passwords/password_estimates.h"
+#include "passwords/password_generator.h"
+#include "passwords/password_strength.h"
 #include "vault/entry_list.h"
-#include "vault/password_audit.h"
-#include "vault/password_estimates.h"
 
 namespace {
 

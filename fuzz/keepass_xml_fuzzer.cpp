@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/import_error.h"
-#include "cli/keepass_xml.h"
+#include "interop/import_error.h"
+#include "interop/keepass_xml.h"
 
 namespace {
 
@@ -38,16 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string today = "01/01/2000";
   std::vector<unsigned char> document(data, data + size);
   try {
-    pivra::cli::ParseKeePassXml(document, today);
-  } catch (const pivra::cli::ImportError&) {
+    pivra::interop::ParseKeePassXml(document, today);
+  } catch (const pivra::interop::ImportError&) {
   }
 
   pivra::EntryList list;
   const pivra::TData entry = EntryOf(data, size);
   list.Append(pivra::TData(entry));
-  std::string exported = pivra::cli::KeePassXmlDocument(list);
+  std::string exported = pivra::interop::KeePassXmlDocument(list);
   std::vector<unsigned char> again(exported.begin(), exported.end());
-  pivra::cli::ImportedEntries back = pivra::cli::ParseKeePassXml(again, today);
+  pivra::interop::ImportedEntries back = pivra::interop::ParseKeePassXml(again, today);
   if (back.entries.size() != 1 || !(back.entries[0] == entry)) std::abort();
   return 0;
 }

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cli/import_error.h"
-#include "cli/keepass_csv.h"
+#include "interop/import_error.h"
+#include "interop/keepass_csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
-    pivra::cli::ParseKeePassXcCsv(std::string_view(reinterpret_cast<const char*>(data), size),
-                                  "01/01/2000");
-  } catch (const pivra::cli::ImportError&) {
+    pivra::interop::ParseKeePassXcCsv(std::string_view(reinterpret_cast<const char*>(data), size),
+                                      "01/01/2000");
+  } catch (const pivra::interop::ImportError&) {
   }
   return 0;
 }

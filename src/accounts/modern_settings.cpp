@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string>
 
-#include "accounts/base64.h"
+#include "common/base64.h"
 
 namespace pivra {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "common/sodium_start.h"
+
 namespace pivra {
 namespace {
 
@@ -20,11 +22,6 @@ static_assert(crypto_kdf_KEYBYTES == 32);
 static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == kVaultKeyBytes);
 
 }  // namespace
-
-void EnsureSodium() {
-  static const bool ready = sodium_init() >= 0;
-  if (!ready) throw std::runtime_error("libsodium could not start");
-}
 
 KdfParams DefaultKdfParams() {
   // libsodium's "moderate" limits (3 passes, 256 MiB): about 0.9 s of one

@@ -70,8 +70,4 @@ DerivedKeys DeriveKeys(std::string_view password, const KdfParams& params, const
 // Equality that takes the same time wherever the first difference lies.
 bool SameCheck(const CheckValue& a, const CheckValue& b);
 
-// Makes libsodium ready; every function here calls it. Throws
-// std::runtime_error when the library cannot start.
-void EnsureSodium();
-
 }  // namespace pivra

@@ -7,8 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "accounts/base64.h"
 #include "accounts/ini_file.h"
+#include "common/base64.h"
 #include "common/secret.h"
 #include "verifier_key_setting.h"
 

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "accounts/base64.h"
 #include "cli/commands.h"
-#include "cli/utf8.h"
+#include "common/base64.h"
+#include "common/utf8.h"
 
 namespace pivra::cli {
 namespace {
@@ -116,8 +116,7 @@ std::string AuditToTable(const EntryList& list, const AuditReport& report) {
 int RunAudit(const Paths& paths, const CliArgs& args) {
   return WithVault(paths, args, [&](const EntryList& list) {
     const AuditReport report = AuditEntries(list, Today());
-    std::cout << (args.format == "jsonl" ? AuditToJsonLines(list, report)
-                                         : AuditToTable(list, report))
+    std::cout << (args.audit_jsonl ? AuditToJsonLines(list, report) : AuditToTable(list, report))
               << std::flush;
     if (!std::cout) throw std::runtime_error("no se pudo escribir el informe");
     return 0;

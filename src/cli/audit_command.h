@@ -7,8 +7,8 @@
 #include "accounts/paths.h"
 #include "cli/cli_args.h"
 #include "common/civil_date.h"
+#include "passwords/password_audit.h"
 #include "vault/entry_list.h"
-#include "vault/password_audit.h"
 
 namespace pivra::cli {
 

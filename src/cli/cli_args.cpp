@@ -77,14 +77,19 @@ class Cursor {
   std::size_t pos_ = 0;
 };
 
+// The value of --format, which `usable` must accept for the command.
+interop::Format FormatOption(Cursor& in, bool (*usable)(interop::Format)) {
+  const std::string name = in.next("el formato");
+  const std::optional<interop::Format> format = interop::FormatNamed(name);
+  if (!format || !usable(*format)) Bad("formato desconocido: " + name);
+  return *format;
+}
+
 void ParseExportOptions(Cursor& in, CliArgs& out) {
   while (!in.done()) {
     std::string opt = in.next("una opción");
     if (opt == "--format") {
-      out.format = in.next("el formato");
-      if (out.format != "jsonl" && out.format != "csv" && out.format != "keepass-xml") {
-        Bad("formato desconocido: " + out.format);
-      }
+      out.format = FormatOption(in, interop::CanWrite);
     } else if (opt == "--backup") {
       out.backup = true;
     } else if (opt == "--file") {
@@ -102,20 +107,17 @@ void ParseImportOptions(Cursor& in, CliArgs& out) {
   while (!in.done()) {
     std::string opt = in.next("una opción");
     if (opt != "--format") Bad("opción desconocida: " + opt);
-    out.format = in.next("el formato");
-    if (out.format != "jsonl" && out.format != "keepass-xml" && out.format != "keepassxc-csv") {
-      Bad("formato desconocido: " + out.format);
-    }
+    out.format = FormatOption(in, interop::CanRead);
   }
 }
 
 void ParseAuditOptions(Cursor& in, CliArgs& out) {
-  out.format = "text";
   while (!in.done()) {
     std::string opt = in.next("una opción");
     if (opt == "--format") {
-      out.format = in.next("el formato");
-      if (out.format != "text" && out.format != "jsonl") Bad("formato desconocido: " + out.format);
+      const std::string format = in.next("el formato");
+      if (format != "text" && format != "jsonl") Bad("formato desconocido: " + format);
+      out.audit_jsonl = format == "jsonl";
     } else if (opt == "--backup") {
       out.backup = true;
     } else {

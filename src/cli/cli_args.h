@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "interop/entry_format.h"
+
 namespace pivra::cli {
 
 struct CliArgs {
@@ -21,7 +23,10 @@ struct CliArgs {
   std::optional<std::string> config_folder;
   std::string command;  // users, check, export, import, audit, upgrade
   std::string user;
-  std::string format = "jsonl";
+  // export and import: the file's format.
+  interop::Format format = interop::Format::kJsonLines;
+  // audit: JSON Lines instead of text.
+  bool audit_jsonl = false;
   bool backup = false;
   // export --file: another vault file of the user's (a conflict copy); a
   // name without "/" is taken in the user's folder.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -13,13 +12,10 @@
 
 #include "accounts/account_store.h"
 #include "cli/command_support.h"
-#include "cli/entry_csv.h"
-#include "cli/entry_json.h"
-#include "cli/keepass_import.h"
-#include "cli/keepass_xml.h"
 #include "cli/terminal_text.h"
 #include "common/date_text.h"
 #include "common/file_io.h"
+#include "interop/entry_files.h"
 #include "vault/vault_store.h"
 #include "vault/vault_stream.h"
 
@@ -162,51 +158,12 @@ class ExportOutput {
   bool finished_ = false;
 };
 
-void Append(SecretBytes& out, std::string& piece) {
-  out.insert(out.end(), piece.begin(), piece.end());
-  WipeString(piece);
-}
-
-// Every entry in the chosen format, in a buffer wiped when it goes.
-SecretBytes FormatEntries(const EntryList& list, const std::string& format) {
-  SecretBytes out;
-  if (format == "keepass-xml") {
-    std::string document = KeePassXmlDocument(list);
-    Append(out, document);
-    return out;
+interop::ImportedEntries ReadImportFile(const CliArgs& args) {
+  try {
+    return interop::ReadEntries(args.input_file, args.format, TodayText());
+  } catch (const interop::EntryFileError& e) {
+    throw CommandError(e.what());
   }
-  std::string piece = format == "csv" ? CsvHeader() : std::string();
-  Append(out, piece);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (format == "csv") {
-      piece = EntryToCsv(list.entry(i));
-    } else {
-      nlohmann::ordered_json row = EntryToJson(list.entry(i));
-      piece = row.dump() + "\n";
-      WipeJsonTexts(row);
-    }
-    Append(out, piece);
-  }
-  return out;
-}
-
-std::vector<TData> ReadImportFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CommandError(path + ": no se pudo abrir");
-  std::vector<TData> entries;
-  const std::string today = TodayText();
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    try {
-      entries.push_back(EntryFromJsonLine(line, today));
-    } catch (const BadEntry& e) {
-      throw CommandError(path + ":" + std::to_string(number) + ": " + e.what());
-    }
-  }
-  if (in.bad()) throw CommandError(path + ": no se pudo leer");
-  return entries;
 }
 
 }  // namespace
@@ -236,7 +193,7 @@ int RunExport(const Paths& paths, const CliArgs& args) {
       VaultStore store(paths, args.user, std::move(*credentials));
       LoadVault(store, args.backup, list);
     }
-    const SecretBytes text = FormatEntries(list, args.format);
+    const SecretBytes text = interop::WriteEntries(list, args.format);
     std::cerr << "pivra-cli: aviso: la salida contiene las contraseñas en claro.\n";
     ExportOutput output(args.output_file);
     output.Write(text);
@@ -247,9 +204,7 @@ int RunExport(const Paths& paths, const CliArgs& args) {
 
 int RunImport(const Paths& paths, const CliArgs& args) {
   return Guard([&] {
-    ImportedEntries imported = args.format == "jsonl"
-                                   ? ImportedEntries{ReadImportFile(args.input_file), {}}
-                                   : ReadKeePassFile(args.input_file, args.format);
+    interop::ImportedEntries imported = ReadImportFile(args);
     std::vector<TData>& entries = imported.entries;
     std::optional<Credentials> credentials = Unlock(paths, args.user);
     if (!credentials) return WrongPassword();
@@ -263,8 +218,10 @@ int RunImport(const Paths& paths, const CliArgs& args) {
     if (store.SaveVault(list, prompts) != SaveResult::kDone) {
       throw CommandError("no se pudo guardar la bóveda");
     }
-    std::cerr << "pivra-cli: " << entries.size() << " entradas importadas.\n"
-              << DescribeLeftBehind(imported.counts);
+    std::cerr << "pivra-cli: " << entries.size() << " entradas importadas.\n";
+    for (const std::string& sentence : interop::LeftBehindSentences(imported.counts)) {
+      std::cerr << "pivra-cli: aviso: " << sentence << "\n";
+    }
     return kOk;
   });
 }

@@ -94,7 +94,9 @@ std::size_t EntryList::Append(TData data, RowLayout layout, bool selected, bool 
     search_text_.resize(start);  // wipes the copy just made
     throw;
   }
-  return rows_.size() - 1;
+  const std::size_t row = rows_.size() - 1;
+  TellListeners([this, row](EntryListListener& l) { l.RowAppended(*this, row); });
+  return row;
 }
 
 EntryList::Row& EntryList::AppendBlankRow() {
@@ -147,6 +149,7 @@ void EntryList::SetEntry(std::size_t i, TData data) {
   spans_[i] = SpanOf(data);
   WipeTexts(row.data);
   row.data = std::move(data);
+  TellListeners([this, i](EntryListListener& l) { l.RowChanged(*this, i); });
 }
 
 EntryList::~EntryList() {
@@ -157,11 +160,42 @@ void EntryList::WipeAllTexts() noexcept {
   for (Row& row : rows_) WipeTexts(row.data);
 }
 
-void EntryList::Clear() {
+EntryList::EntryList(EntryList&& other) noexcept
+    : rows_(std::move(other.rows_)),
+      spans_(std::move(other.spans_)),
+      search_text_(std::move(other.search_text_)) {
+  other.ClearQuietly();
+}
+
+EntryList& EntryList::operator=(EntryList&& other) noexcept {
+  if (this == &other) return *this;
+  WipeAllTexts();
+  rows_ = std::move(other.rows_);
+  spans_ = std::move(other.spans_);
+  search_text_ = std::move(other.search_text_);
+  other.ClearQuietly();
+  TellListeners([this](EntryListListener& l) { l.RowsReplaced(*this); });
+  return *this;
+}
+
+void EntryList::AddListener(EntryListListener* listener) {
+  listeners_.push_back(listener);
+}
+
+void EntryList::RemoveListener(EntryListListener* listener) {
+  std::erase(listeners_, listener);
+}
+
+void EntryList::ClearQuietly() noexcept {
   WipeAllTexts();
   rows_.clear();
   spans_.clear();
   search_text_.clear();
+}
+
+void EntryList::Clear() {
+  ClearQuietly();
+  TellListeners([this](EntryListListener& l) { l.RowsReplaced(*this); });
 }
 
 void EntryList::Reserve(std::size_t rows) {
@@ -257,12 +291,14 @@ std::size_t EntryList::DeleteSelected() {
   std::size_t kept = 0;
   std::size_t text_end = 0;
   std::size_t start = 0;
+  std::vector<std::size_t> removed;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const std::size_t total = SearchTotal(i);
     const std::size_t from = start;
     start += total;
     if (rows_[i].selected) {
       WipeTexts(rows_[i].data);
+      removed.push_back(i);
       continue;
     }
     MoveSearchText(from, text_end, total);
@@ -276,11 +312,21 @@ std::size_t EntryList::DeleteSelected() {
     }
     ++kept;
   }
-  const std::size_t removed = rows_.size() - kept;
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
   spans_.resize(kept);
   search_text_.resize(text_end);  // wipes the bytes left over
-  return removed;
+  if (!removed.empty()) {
+    TellListeners([&](EntryListListener& l) { l.RowsDeleted(*this, removed); });
+  }
+  return removed.size();
+}
+
+std::optional<std::size_t> EntryList::IndexAfterRemoval(std::optional<std::size_t> row,
+                                                        std::span<const std::size_t> removed) {
+  if (!row) return std::nullopt;
+  const auto before = std::lower_bound(removed.begin(), removed.end(), *row);
+  if (before != removed.end() && *before == *row) return std::nullopt;
+  return *row - static_cast<std::size_t>(before - removed.begin());
 }
 
 EntryList::SearchSpan EntryList::SpanOf(const TData& d) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,11 +36,30 @@ enum class FilterField {
   kNotas = 6,
 };
 
+class EntryList;
+
+// Told of every change to a list's rows, for what shows or follows them (the
+// window's view, the background estimates). Each is told after the change.
+class EntryListListener {
+ public:
+  virtual ~EntryListListener() = default;
+  // Any row may be new: the list was cleared, loaded or taken from another.
+  virtual void RowsReplaced(const EntryList& /*list*/) {}
+  virtual void RowAppended(const EntryList& /*list*/, std::size_t /*row*/) {}
+  // Row `row` has another record (its flags are as they were).
+  virtual void RowChanged(const EntryList& /*list*/, std::size_t /*row*/) {}
+  // The rows that were at the indexes in `removed` (ascending) are gone; the
+  // others moved up (see EntryList::IndexAfterRemoval).
+  virtual void RowsDeleted(const EntryList& /*list*/, std::span<const std::size_t> /*removed*/) {}
+};
+
 class EntryList {
  public:
   EntryList() = default;
-  EntryList(EntryList&&) noexcept = default;
-  EntryList& operator=(EntryList&&) noexcept = default;
+  // The rows move; the listeners stay with the list they listen to, and the
+  // one moved into tells its own that its rows were replaced.
+  EntryList(EntryList&& other) noexcept;
+  EntryList& operator=(EntryList&& other) noexcept;
   // Rows hold passwords: their texts are wiped whenever they are dropped.
   ~EntryList();
   struct Row {
@@ -48,6 +68,11 @@ class EntryList {
     bool hidden = false;
     RowLayout layout;
   };
+
+  // `listener` is told of every change until it is removed; it must be
+  // removed before it goes.
+  void AddListener(EntryListListener* listener);
+  void RemoveListener(EntryListListener* listener);
 
   // Row indexes are checked: an index past the end throws std::out_of_range.
   std::size_t size() const { return rows_.size(); }
@@ -89,6 +114,10 @@ class EntryList {
   // selected rows before it, or nothing when it is selected itself (or is no
   // row). The main list keeps its cursor and focused row there after a delete.
   std::optional<std::size_t> IndexAfterDelete(std::optional<std::size_t> row) const;
+  // Where a row that was at `row` is once the rows at `removed` (ascending)
+  // are gone; nothing when it was one of them.
+  static std::optional<std::size_t> IndexAfterRemoval(std::optional<std::size_t> row,
+                                                      std::span<const std::size_t> removed);
 
  private:
   void GrowRowsIfFull();
@@ -109,6 +138,11 @@ class EntryList {
   // the record into it, then has its search copy made.
   friend class StreamRowFiller;
   Row& AppendBlankRow();
+  void ClearQuietly() noexcept;  // as Clear, telling no listener
+  template <class Tell>
+  void TellListeners(const Tell& tell) const {
+    for (EntryListListener* listener : listeners_) tell(*listener);
+  }
   // Makes the last row's search copy; if that fails the row is dropped.
   void IndexLastRow();
   void DropLastRow() noexcept;
@@ -133,6 +167,7 @@ class EntryList {
   // passwords, so it wipes itself, and bytes it stops using are wiped at once;
   // it grows without copying, so loading a vault never holds it twice.
   SecretPages search_text_;
+  std::vector<EntryListListener*> listeners_;
 };
 
 }  // namespace pivra

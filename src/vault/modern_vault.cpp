@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "common/sodium_start.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>

@@ -186,20 +186,26 @@ void VaultStore::ResetWindowFlags() {
 OpenResult VaultStore::OpenVault(EntryList& list, VaultPrompts& prompts) {
   if (!first_activation_) return OpenResult::kAlreadyLoaded;
   bool read_every_file = false;
-  // Whatever ends the load early (the reader's error, memory running out,
-  // anything else thrown) leaves a list that must never replace the files.
+  // Read aside and handed over whole, flags settled, so that whoever follows
+  // the list hears of it once. Whatever ends the load early (the reader's
+  // error, memory running out, anything else thrown) leaves a list that must
+  // never replace the files.
+  EntryList loaded;
   try {
     emails_file_ = paths_.emails_file();
-    read_every_file = LoadVaultFiles(list);
+    read_every_file = LoadVaultFiles(loaded);
   } catch (const std::exception& e) {
+    list = std::move(loaded);
     FailLoad(list, e.what(), prompts);
     return OpenResult::kFailed;
   } catch (...) {
+    list = std::move(loaded);
     FailLoad(list, kUnknownError, prompts);
     return OpenResult::kFailed;
   }
-  list.ShowAllRows();
-  list.SelectNone();
+  loaded.ShowAllRows();
+  loaded.SelectNone();
+  list = std::move(loaded);
   // A vault file that exists but could not be read is passed over silently;
   // it must still never be replaced by the list loaded without it.
   if (read_every_file) {
@@ -273,20 +279,24 @@ BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts)
     return BackupResult::kUnreadable;
   }
   const DiskVersion seen = DiskVersion::Read(identity, bytes.bytes());
+  EntryList loaded;  // handed over whole, as at login
   try {
-    codec_.ReadInto(bytes, list);
+    codec_.ReadInto(bytes, loaded);
   } catch (const std::exception& e) {
+    list = std::move(loaded);
     FailLoad(list, e.what(), prompts);
     return BackupResult::kFailed;
   } catch (...) {
+    list = std::move(loaded);
     FailLoad(list, kUnknownError, prompts);
     return BackupResult::kFailed;
   }
+  loaded.ShowAllRows();
+  list = std::move(loaded);
   fileio::DeleteFile(backup_plain_file_);
   backup_seen_ = seen;
   opened_from_backup_ = true;
   failed_load_ = false;
-  list.ShowAllRows();
   return BackupResult::kLoaded;
 }
 

@@ -19,6 +19,11 @@ class StreamRowFiller {
   static EntryList::Row& Start(EntryList& list) { return list.AppendBlankRow(); }
   static void Finish(EntryList& list) { list.IndexLastRow(); }
   static void Abandon(EntryList& list) noexcept { list.DropLastRow(); }
+  static void Begin(EntryList& list) noexcept { list.ClearQuietly(); }
+  // Tells the list's listeners of the rows read, however the read ended.
+  static void End(EntryList& list) {
+    list.TellListeners([&list](EntryListListener& l) { l.RowsReplaced(list); });
+  }
 };
 
 namespace {
@@ -292,11 +297,8 @@ void CheckSignature(ByteReader& in) {
   if (head[kVersionByte] > kNewestVersion) Fail(kUnknownVersion);
 }
 
-// The reader proper. `row_done(position)` is told after each row that no byte
-// before `position` will be read again.
 template <class RowDone>
-void ReadStream(std::span<const unsigned char> bytes, EntryList& list, RowDone row_done) {
-  list.Clear();
+void ReadRows(std::span<const unsigned char> bytes, EntryList& list, RowDone row_done) {
   ByteReader in(bytes);
   CheckSignature(in);
   uint32_t row_count = 0;
@@ -319,6 +321,21 @@ void ReadStream(std::span<const unsigned char> bytes, EntryList& list, RowDone r
     FinishRow(list, row);
     row_done(in.position());
   }
+}
+
+// The reader proper. `row_done(position)` is told after each row that no byte
+// before `position` will be read again. The list's listeners are told once,
+// when the read has ended, however it ended.
+template <class RowDone>
+void ReadStream(std::span<const unsigned char> bytes, EntryList& list, RowDone row_done) {
+  StreamRowFiller::Begin(list);
+  try {
+    ReadRows(bytes, list, row_done);
+  } catch (...) {
+    StreamRowFiller::End(list);
+    throw;
+  }
+  StreamRowFiller::End(list);
 }
 
 }  // namespace

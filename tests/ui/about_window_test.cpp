@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dialog_test_support.h"
-#include "ui/about_window.h"
+#include "ui/windows/about_window.h"
 
 namespace pivra::test {
 namespace {

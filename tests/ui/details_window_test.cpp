@@ -1,11 +1,11 @@
 // The details window: what it shows, collapsing, the masked password, and
 // the main window hidden while it is open.
-#include "ui/details_window.h"
+#include "ui/windows/details_window.h"
 
 #include <gdk/gdkkeysyms.h>
 
 #include "main_window_fixture.h"
-#include "ui/app_state.h"
+#include "ui/app/app_state.h"
 
 namespace pivra::test {
 namespace {
@@ -54,7 +54,7 @@ TEST_F(DetailsWindowTest, FillShowsTheEntryAndSixLinesOfDetails) {
   };
   for (const auto& c : cases) {
     TForm4& details = main.FillDetailsWindow(c.entry);
-    EXPECT_EQ(Form4, &details);
+    EXPECT_EQ(FindWindow<TForm4>("Form4"), &details);
     EXPECT_EQ(details.MemoText(), c.memo);
     EXPECT_EQ(
         gtk_text_buffer_get_line_count(gtk_text_view_get_buffer(GTK_TEXT_VIEW(details.Memo1))),
@@ -96,14 +96,12 @@ TEST_F(DetailsWindowTest, MoreDetailsExpandsAndEveryActivationCollapses) {
   details.Label5Click();
   EXPECT_TRUE(WaitUntil([&] { return Height(details.window()) == 367; }));
   EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(details.Label5)), "Ver menos detalles...");
-  EXPECT_FALSE(details_collapsed);
 
   // Away to the browser and back.
   Deactivate(details.window());
   Activate(details.window());
   EXPECT_TRUE(WaitUntil([&] { return Height(details.window()) == 199; }));
   EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(details.Label5)), "Ver más detalles...");
-  EXPECT_TRUE(details_collapsed);
   details.Label5Click();
   EXPECT_TRUE(WaitUntil([&] { return Height(details.window()) == 367; }));
 }
@@ -151,12 +149,13 @@ TEST_F(DetailsWindowTest, ADoubleClickShowsTheFirstSelectedEntryModallyInsteadOf
   bool checked = false;
   RunSoon([&] {
     checked = true;
-    ASSERT_NE(Form4, nullptr);
-    EXPECT_TRUE(Form4->Visible());
-    EXPECT_TRUE(gtk_window_get_modal(Form4->gtk_window()));
+    ASSERT_NE(FindWindow<TForm4>("Form4"), nullptr);
+    EXPECT_TRUE(FindWindow<TForm4>("Form4")->Visible());
+    EXPECT_TRUE(gtk_window_get_modal(FindWindow<TForm4>("Form4")->gtk_window()));
     EXPECT_FALSE(main.Visible());
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(Form4->Label2)), "www.misitio.pe");
-    SendDeleteEvent(Form4->window());
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(FindWindow<TForm4>("Form4")->Label2)),
+                 "www.misitio.pe");
+    SendDeleteEvent(FindWindow<TForm4>("Form4")->window());
   });
   main.VSTDblClick();  // returns when the details window has closed
   EXPECT_TRUE(checked);

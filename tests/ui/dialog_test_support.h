@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/app_state.h"
-#include "ui/form.h"
+#include "ui/app/app_state.h"
+#include "ui/kit/form.h"
 #include "ui_harness.h"
 
 namespace pivra::test {

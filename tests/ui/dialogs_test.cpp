@@ -3,9 +3,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "ui/app_state.h"
-#include "ui/form.h"
-#include "ui/login_window.h"
+#include "ui/app/app_state.h"
+#include "ui/kit/form.h"
+#include "ui/windows/login_window.h"
 #include "ui_harness.h"
 
 namespace pivra::test {

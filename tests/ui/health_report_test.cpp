@@ -7,10 +7,10 @@
 
 #include "dialog_test_support.h"
 #include "main_window_fixture.h"
-#include "ui/app_state.h"
-#include "ui/edit_entry_dialog.h"
-#include "ui/health_report_window.h"
-#include "ui/widgets.h"
+#include "ui/app/app_state.h"
+#include "ui/dialogs/edit_entry_dialog.h"
+#include "ui/dialogs/health_report_window.h"
+#include "ui/kit/widgets.h"
 
 namespace pivra::test {
 namespace {
@@ -44,12 +44,12 @@ class HealthReportTest : public MainWindowTest {
         gtk_button_clicked(GTK_BUTTON(report->button_close));
       }
     });
-    gtk_menu_item_activate(GTK_MENU_ITEM(main_->MenuItem18));
+    gtk_menu_item_activate(GTK_MENU_ITEM(main_->report_item));
     DrainEvents();
   }
 
   // The report the main window opened last.
-  THealthReport* Report() const { return main_->Kept<THealthReport>(kHealthReportSlot); }
+  THealthReport* Report() const { return FindWindow<THealthReport>("HealthReport"); }
 
   // Service, user and problems of each listed row.
   Rows Listed() const {
@@ -72,7 +72,8 @@ class HealthReportTest : public MainWindowTest {
   void DoubleClick(int report_row, std::function<void()> act) const {
     RunSoon([act = std::move(act)] {
       act();
-      if (Form6 != nullptr) gtk_button_clicked(GTK_BUTTON(Form6->BT_CANCELAR_EDITAR));
+      if (FindWindow<TForm6>("Form6") != nullptr)
+        gtk_button_clicked(GTK_BUTTON(FindWindow<TForm6>("Form6")->BT_CANCELAR_EDITAR));
     });
     GtkTreePath* path = gtk_tree_path_new_from_indices(report_row, -1);
     gtk_tree_view_row_activated(GTK_TREE_VIEW(Report()->list), path, nullptr);
@@ -84,13 +85,18 @@ class HealthReportTest : public MainWindowTest {
   }
 };
 
-TEST_F(HealthReportTest, TheItemComesRightBeforeAcercaDe) {
+TEST_F(HealthReportTest, TheItemIsInTheSecuritySubmenuRightBeforeAcercaDe) {
   GList* items = gtk_container_get_children(GTK_CONTAINER(main_->PopupMenu1));
-  const int report = g_list_index(items, main_->MenuItem18);
+  const int security = g_list_index(items, main_->security_item);
   const int about = g_list_index(items, main_->MenuItem10);
   g_list_free(items);
-  EXPECT_EQ(report + 1, about);
-  EXPECT_STREQ(ui::AccessibleName(main_->MenuItem18), "Informe de seguridad...");
+  EXPECT_EQ(security + 1, about);
+  EXPECT_STREQ(ui::AccessibleName(main_->security_item), "Seguridad");
+  EXPECT_EQ(gtk_menu_item_get_submenu(GTK_MENU_ITEM(main_->security_item)), main_->security_menu);
+  items = gtk_container_get_children(GTK_CONTAINER(main_->security_menu));
+  EXPECT_EQ(g_list_index(items, main_->report_item), 0);
+  g_list_free(items);
+  EXPECT_STREQ(ui::AccessibleName(main_->report_item), "Informe de seguridad...");
 }
 
 TEST_F(HealthReportTest, ListsEveryEntryWithAProblemInWords) {
@@ -141,15 +147,18 @@ TEST_F(HealthReportTest, DoubleClickEditsThatEntryAloneSelectedAndOkRefreshesThe
     before = Listed();
     report_window = Report()->gtk_window();
     // Twitter: Cancel changes nothing.
-    DoubleClick(1, [&] { gtk_entry_set_text(GTK_ENTRY(Form6->Edit_PASS_EDITAR), "otra-cosa"); });
+    DoubleClick(1, [&] {
+      gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm6>("Form6")->Edit_PASS_EDITAR), "otra-cosa");
+    });
     after_cancel = Listed();
     // Facebook: its password was shared with Twitter, which then is only old.
     DoubleClick(0, [&] {
-      heading = gtk_label_get_text(GTK_LABEL(Form6->Label15));
-      edit_above = gtk_window_get_transient_for(Form6->gtk_window());
+      heading = gtk_label_get_text(GTK_LABEL(FindWindow<TForm6>("Form6")->Label15));
+      edit_above = gtk_window_get_transient_for(FindWindow<TForm6>("Form6")->gtk_window());
       selected_while_editing = SelectedServices();
-      gtk_entry_set_text(GTK_ENTRY(Form6->Edit_PASS_EDITAR), "Hj7$kq2!Lm9#Wz4@");
-      gtk_button_clicked(GTK_BUTTON(Form6->BT_ACTUALIZAR_DATOS));
+      gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm6>("Form6")->Edit_PASS_EDITAR),
+                         "Hj7$kq2!Lm9#Wz4@");
+      gtk_button_clicked(GTK_BUTTON(FindWindow<TForm6>("Form6")->BT_ACTUALIZAR_DATOS));
     });
     after_ok = Listed();
     chart = ChartDescription();
@@ -176,7 +185,7 @@ TEST_F(AllGoodReportTest, NothingWrongShowsItsLineAndNoList) {
   bool line = false, table = true;
   std::string chart;
   RunSoon([&] {
-    THealthReport* report = owner_->Kept<THealthReport>(kHealthReportSlot);
+    THealthReport* report = FindWindow<THealthReport>("HealthReport");
     line = gtk_widget_get_visible(report->label_all_good);
     table = gtk_widget_get_visible(report->list_scroll);
     chart = atk_object_get_description(gtk_widget_get_accessible(report->chart));
@@ -187,7 +196,7 @@ TEST_F(AllGoodReportTest, NothingWrongShowsItsLineAndNoList) {
   EXPECT_TRUE(line);
   EXPECT_FALSE(table);
   EXPECT_EQ(chart, "Vacías: 0 de 1. Débiles: 0 de 1. Repetidas: 0 de 1. Antiguas: 0 de 1.");
-  EXPECT_FALSE(owner_->Kept<THealthReport>(kHealthReportSlot)->Visible());
+  EXPECT_FALSE(FindWindow<THealthReport>("HealthReport")->Visible());
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // accessible names that screen readers (and AT-SPI tests) find controls by.
 #include <vector>
 
-#include "ui/app_state.h"
-#include "ui/login_window.h"
-#include "ui/new_user_window.h"
+#include "ui/app/app_state.h"
+#include "ui/windows/login_window.h"
+#include "ui/windows/new_user_window.h"
 #include "ui_harness.h"
 
 namespace pivra::test {
@@ -60,46 +60,49 @@ class LayoutTest : public UiTest {
 };
 
 TEST_F(LayoutTest, LoginWindow) {
-  ShowAndWait(Form1->window());
-  GtkWindow* window = Form1->gtk_window();
+  ShowAndWait(FindWindow<TForm1>("Form1")->window());
+  GtkWindow* window = FindWindow<TForm1>("Form1")->gtk_window();
   EXPECT_FALSE(gtk_window_get_decorated(window));
-  ExpectBox(Form1->window(), {0, 0, 325, 420}, "Form1");
+  ExpectBox(FindWindow<TForm1>("Form1")->window(), {0, 0, 325, 420}, "Form1");
   int x = 0, y = 0;
   gtk_window_get_position(window, &x, &y);
   EXPECT_NEAR(x, (gdk_screen_width() - 325) / 2, 1);
   EXPECT_NEAR(y, (gdk_screen_height() - 420) / 2, 1);
 
-  ExpectBox(Form1->Panel1, {2, 2, 321, 416}, "Panel1");
-  EXPECT_TRUE(SameColour(gtk_widget_get_style(Form1->Panel1)->bg[GTK_STATE_NORMAL], 0xFDFAC1));
-  EXPECT_FALSE(SameColour(gtk_widget_get_style(Form1->window())->bg[GTK_STATE_NORMAL], 0xFDFAC1));
+  ExpectBox(FindWindow<TForm1>("Form1")->Panel1, {2, 2, 321, 416}, "Panel1");
+  EXPECT_TRUE(SameColour(
+      gtk_widget_get_style(FindWindow<TForm1>("Form1")->Panel1)->bg[GTK_STATE_NORMAL], 0xFDFAC1));
+  EXPECT_FALSE(SameColour(
+      gtk_widget_get_style(FindWindow<TForm1>("Form1")->window())->bg[GTK_STATE_NORMAL], 0xFDFAC1));
 
   // Inside the panel, relative to it.
-  ExpectBox(Form1->Image1, {128, 24, 64, 64}, "Image1");
-  ExpectBox(Form1->SpeedButton2, {264, 8, 48, 48}, "SpeedButton2");
-  ExpectBox(Form1->VST_login_scroll, {40, 136, 240, 144}, "VST_login");
-  ExpectBox(Form1->ed_password, {120, 296, 160, 29}, "ed_password");
-  ExpectBox(Form1->button_entrar, {160, 360, 120, 36}, "button_entrar");
-  ExpectBox(Form1->button_cerrar, {40, 360, 112, 36}, "button_cerrar");
+  ExpectBox(FindWindow<TForm1>("Form1")->Image1, {128, 24, 64, 64}, "Image1");
+  ExpectBox(FindWindow<TForm1>("Form1")->SpeedButton2, {264, 8, 48, 48}, "SpeedButton2");
+  ExpectBox(FindWindow<TForm1>("Form1")->VST_login_scroll, {40, 136, 240, 144}, "VST_login");
+  ExpectBox(FindWindow<TForm1>("Form1")->ed_password, {120, 296, 160, 29}, "ed_password");
+  ExpectBox(FindWindow<TForm1>("Form1")->button_entrar, {160, 360, 120, 36}, "button_entrar");
+  ExpectBox(FindWindow<TForm1>("Form1")->button_cerrar, {40, 360, 112, 36}, "button_cerrar");
   // Labels may be wider than designed when the font is; never narrower, and
   // the title stays centred on its designed middle (78 + 166 / 2).
-  const Box title = Allocation(Form1->Label1);
+  const Box title = Allocation(FindWindow<TForm1>("Form1")->Label1);
   EXPECT_NEAR(title.x + title.width / 2.0, 161, 1);
   EXPECT_EQ(title.y, 104);
   EXPECT_GE(title.width, 166);
-  const Box password_label = Allocation(Form1->Label2);
+  const Box password_label = Allocation(FindWindow<TForm1>("Form1")->Label2);
   EXPECT_EQ(password_label.x, 40);
   EXPECT_EQ(password_label.y, 304);
   EXPECT_GE(password_label.width, 69);
 
-  ExpectFont(Form1->Label1, 16, false, "Label1");
-  ExpectFont(Form1->Label2, 16, false, "Label2");
-  ExpectFont(Form1->ed_password, 16, false, "ed_password");
-  ExpectFont(Form1->VST_login, 17, false, "VST_login");
-  EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(Form1->ed_password)));
-  EXPECT_EQ(gtk_entry_get_invisible_char(GTK_ENTRY(Form1->ed_password)), gunichar('*'));
+  ExpectFont(FindWindow<TForm1>("Form1")->Label1, 16, false, "Label1");
+  ExpectFont(FindWindow<TForm1>("Form1")->Label2, 16, false, "Label2");
+  ExpectFont(FindWindow<TForm1>("Form1")->ed_password, 16, false, "ed_password");
+  ExpectFont(FindWindow<TForm1>("Form1")->VST_login, 17, false, "VST_login");
+  EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(FindWindow<TForm1>("Form1")->ed_password)));
+  EXPECT_EQ(gtk_entry_get_invisible_char(GTK_ENTRY(FindWindow<TForm1>("Form1")->ed_password)),
+            gunichar('*'));
 
   // Rows of 50 pixels, no header, single selection that stays marked unfocused.
-  GtkTreeView* list = GTK_TREE_VIEW(Form1->VST_login);
+  GtkTreeView* list = GTK_TREE_VIEW(FindWindow<TForm1>("Form1")->VST_login);
   GdkRectangle row;
   GtkTreePath* first = gtk_tree_path_new_first();
   gtk_tree_view_get_background_area(list, first, nullptr, &row);
@@ -107,37 +110,42 @@ TEST_F(LayoutTest, LoginWindow) {
   EXPECT_EQ(row.height, 50);
   EXPECT_FALSE(gtk_tree_view_get_headers_visible(list));
   EXPECT_EQ(gtk_tree_selection_get_mode(gtk_tree_view_get_selection(list)), GTK_SELECTION_SINGLE);
-  const GtkStyle* style = gtk_widget_get_style(Form1->VST_login);
+  const GtkStyle* style = gtk_widget_get_style(FindWindow<TForm1>("Form1")->VST_login);
   EXPECT_TRUE(gdk_color_equal(&style->base[GTK_STATE_ACTIVE], &style->base[GTK_STATE_SELECTED]));
 
-  EXPECT_EQ(FocusChain(gtk_bin_get_child(GTK_BIN(Form1->Panel1))),
-            (std::vector<GtkWidget*>{Form1->ed_password, Form1->VST_login_scroll,
-                                     Form1->button_entrar, Form1->button_cerrar}));
-  EXPECT_FALSE(gtk_widget_get_can_focus(Form1->SpeedButton2));
+  EXPECT_EQ(
+      FocusChain(gtk_bin_get_child(GTK_BIN(FindWindow<TForm1>("Form1")->Panel1))),
+      (std::vector<GtkWidget*>{
+          FindWindow<TForm1>("Form1")->ed_password, FindWindow<TForm1>("Form1")->VST_login_scroll,
+          FindWindow<TForm1>("Form1")->button_entrar, FindWindow<TForm1>("Form1")->button_cerrar}));
+  EXPECT_FALSE(gtk_widget_get_can_focus(FindWindow<TForm1>("Form1")->SpeedButton2));
 }
 
 TEST_F(LayoutTest, NewUserWindow) {
-  ShowAndWait(Form3->window());
-  GtkWindow* window = Form3->gtk_window();
+  ShowAndWait(FindWindow<TForm3>("Form3")->window());
+  GtkWindow* window = FindWindow<TForm3>("Form3")->gtk_window();
   EXPECT_STREQ(gtk_window_get_title(window), "CREAR NUEVO USUARIO...");
   EXPECT_FALSE(gtk_window_get_resizable(window));
   EXPECT_FALSE(gtk_window_get_deletable(window));
   // A column wider than drawn, on the right, for the strength word.
-  ExpectBox(Form3->window(), {0, 0, 506, 217}, "Form3");
-  EXPECT_TRUE(SameColour(gtk_widget_get_style(Form3->window())->bg[GTK_STATE_NORMAL], 0xC9FFB7));
+  ExpectBox(FindWindow<TForm3>("Form3")->window(), {0, 0, 506, 217}, "Form3");
+  EXPECT_TRUE(SameColour(
+      gtk_widget_get_style(FindWindow<TForm3>("Form3")->window())->bg[GTK_STATE_NORMAL], 0xC9FFB7));
 
-  ExpectBox(Form3->ed_name_user, {200, 24, 224, 30}, "ed_name_user");
-  ExpectBox(Form3->ed_crear_pass, {200, 59, 224, 30}, "ed_crear_pass");
-  ExpectBox(Form3->ed_repita_pass, {200, 94, 224, 30}, "ed_repita_pass");
-  ExpectBox(Form3->strength_pass.bar, {200, 90, 224, 3}, "strength bar");
-  ExpectBox(Form3->strength_pass.word, {428, 84, 74, 15}, "strength word");
-  ExpectBox(Form3->SB_crear_usuario, {88, 152, 154, 48}, "SB_crear_usuario");
-  ExpectBox(Form3->SB_close, {248, 152, 168, 48}, "SB_close");
+  ExpectBox(FindWindow<TForm3>("Form3")->ed_name_user, {200, 24, 224, 30}, "ed_name_user");
+  ExpectBox(FindWindow<TForm3>("Form3")->ed_crear_pass, {200, 59, 224, 30}, "ed_crear_pass");
+  ExpectBox(FindWindow<TForm3>("Form3")->ed_repita_pass, {200, 94, 224, 30}, "ed_repita_pass");
+  ExpectBox(FindWindow<TForm3>("Form3")->strength_pass.bar, {200, 90, 224, 3}, "strength bar");
+  ExpectBox(FindWindow<TForm3>("Form3")->strength_pass.word, {428, 84, 74, 15}, "strength word");
+  ExpectBox(FindWindow<TForm3>("Form3")->SB_crear_usuario, {88, 152, 154, 48}, "SB_crear_usuario");
+  ExpectBox(FindWindow<TForm3>("Form3")->SB_close, {248, 152, 168, 48}, "SB_close");
   // Labels end where designed (their texts meet the fields).
   const struct {
     GtkWidget* label;
     int right, top;
-  } labels[] = {{Form3->Label2, 196, 32}, {Form3->Label3, 195, 67}, {Form3->Label4, 196, 102}};
+  } labels[] = {{FindWindow<TForm3>("Form3")->Label2, 196, 32},
+                {FindWindow<TForm3>("Form3")->Label3, 195, 67},
+                {FindWindow<TForm3>("Form3")->Label4, 196, 102}};
   for (const auto& l : labels) {
     const Box box = Allocation(l.label);
     EXPECT_EQ(box.x + box.width, l.right) << gtk_label_get_text(GTK_LABEL(l.label));
@@ -145,17 +153,22 @@ TEST_F(LayoutTest, NewUserWindow) {
     EXPECT_TRUE(SameColour(gtk_widget_get_style(l.label)->fg[GTK_STATE_NORMAL], 0x2376DC));
     ExpectFont(l.label, 15, true, gtk_label_get_text(GTK_LABEL(l.label)));
   }
-  for (GtkWidget* field : {Form3->ed_name_user, Form3->ed_crear_pass, Form3->ed_repita_pass}) {
+  for (GtkWidget* field :
+       {FindWindow<TForm3>("Form3")->ed_name_user, FindWindow<TForm3>("Form3")->ed_crear_pass,
+        FindWindow<TForm3>("Form3")->ed_repita_pass}) {
     ExpectFont(field, 15, false, "field");
   }
-  EXPECT_TRUE(gtk_entry_get_visibility(GTK_ENTRY(Form3->ed_name_user)));
-  EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(Form3->ed_crear_pass)));
-  EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(Form3->ed_repita_pass)));
-  EXPECT_EQ(gtk_button_get_relief(GTK_BUTTON(Form3->SB_crear_usuario)), GTK_RELIEF_NONE);
-  EXPECT_EQ(gtk_button_get_relief(GTK_BUTTON(Form3->SB_close)), GTK_RELIEF_NONE);
-  EXPECT_EQ(
-      FocusChain(gtk_bin_get_child(GTK_BIN(Form3->window()))),
-      (std::vector<GtkWidget*>{Form3->ed_name_user, Form3->ed_crear_pass, Form3->ed_repita_pass}));
+  EXPECT_TRUE(gtk_entry_get_visibility(GTK_ENTRY(FindWindow<TForm3>("Form3")->ed_name_user)));
+  EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(FindWindow<TForm3>("Form3")->ed_crear_pass)));
+  EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(FindWindow<TForm3>("Form3")->ed_repita_pass)));
+  EXPECT_EQ(gtk_button_get_relief(GTK_BUTTON(FindWindow<TForm3>("Form3")->SB_crear_usuario)),
+            GTK_RELIEF_NONE);
+  EXPECT_EQ(gtk_button_get_relief(GTK_BUTTON(FindWindow<TForm3>("Form3")->SB_close)),
+            GTK_RELIEF_NONE);
+  EXPECT_EQ(FocusChain(gtk_bin_get_child(GTK_BIN(FindWindow<TForm3>("Form3")->window()))),
+            (std::vector<GtkWidget*>{FindWindow<TForm3>("Form3")->ed_name_user,
+                                     FindWindow<TForm3>("Form3")->ed_crear_pass,
+                                     FindWindow<TForm3>("Form3")->ed_repita_pass}));
 }
 
 TEST_F(LayoutTest, EveryControlHasAnAccessibleName) {
@@ -164,22 +177,33 @@ TEST_F(LayoutTest, EveryControlHasAnAccessibleName) {
     const char* name;
     GtkWidget* control;
   } controls[] = {
-      {Form1->window(), "Pivra", Form1->Image1},
-      {Form1->window(), "Nuevo usuario", Form1->SpeedButton2},
-      {Form1->window(), "BIENVENIDO a Pivra 1.3", Form1->Label1},
-      {Form1->window(), "Usuarios", Form1->VST_login},
-      {Form1->window(), "Password:", Form1->Label2},
-      {Form1->window(), "Contraseña", Form1->ed_password},
-      {Form1->window(), "INGRESAR", Form1->button_entrar},
-      {Form1->window(), "CERRAR", Form1->button_cerrar},
-      {Form3->window(), "Nombre de Usuario :", Form3->Label2},
-      {Form3->window(), "Nombre de Usuario", Form3->ed_name_user},
-      {Form3->window(), "Crear Passwords :", Form3->Label3},
-      {Form3->window(), "Crear Passwords", Form3->ed_crear_pass},
-      {Form3->window(), "Confirmar Passwords :", Form3->Label4},
-      {Form3->window(), "Confirmar Passwords", Form3->ed_repita_pass},
-      {Form3->window(), "CREAR USUARIO", Form3->SB_crear_usuario},
-      {Form3->window(), "CERRAR", Form3->SB_close},
+      {FindWindow<TForm1>("Form1")->window(), "Pivra", FindWindow<TForm1>("Form1")->Image1},
+      {FindWindow<TForm1>("Form1")->window(), "Nuevo usuario",
+       FindWindow<TForm1>("Form1")->SpeedButton2},
+      {FindWindow<TForm1>("Form1")->window(), "BIENVENIDO a Pivra 1.3",
+       FindWindow<TForm1>("Form1")->Label1},
+      {FindWindow<TForm1>("Form1")->window(), "Usuarios", FindWindow<TForm1>("Form1")->VST_login},
+      {FindWindow<TForm1>("Form1")->window(), "Password:", FindWindow<TForm1>("Form1")->Label2},
+      {FindWindow<TForm1>("Form1")->window(), "Contraseña",
+       FindWindow<TForm1>("Form1")->ed_password},
+      {FindWindow<TForm1>("Form1")->window(), "INGRESAR",
+       FindWindow<TForm1>("Form1")->button_entrar},
+      {FindWindow<TForm1>("Form1")->window(), "CERRAR", FindWindow<TForm1>("Form1")->button_cerrar},
+      {FindWindow<TForm3>("Form3")->window(),
+       "Nombre de Usuario :", FindWindow<TForm3>("Form3")->Label2},
+      {FindWindow<TForm3>("Form3")->window(), "Nombre de Usuario",
+       FindWindow<TForm3>("Form3")->ed_name_user},
+      {FindWindow<TForm3>("Form3")->window(),
+       "Crear Passwords :", FindWindow<TForm3>("Form3")->Label3},
+      {FindWindow<TForm3>("Form3")->window(), "Crear Passwords",
+       FindWindow<TForm3>("Form3")->ed_crear_pass},
+      {FindWindow<TForm3>("Form3")->window(),
+       "Confirmar Passwords :", FindWindow<TForm3>("Form3")->Label4},
+      {FindWindow<TForm3>("Form3")->window(), "Confirmar Passwords",
+       FindWindow<TForm3>("Form3")->ed_repita_pass},
+      {FindWindow<TForm3>("Form3")->window(), "CREAR USUARIO",
+       FindWindow<TForm3>("Form3")->SB_crear_usuario},
+      {FindWindow<TForm3>("Form3")->window(), "CERRAR", FindWindow<TForm3>("Form3")->SB_close},
   };
   for (const auto& c : controls) {
     EXPECT_EQ(FindByAccessibleName(c.root, c.name), c.control) << c.name;

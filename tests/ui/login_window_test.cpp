@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/app_state.h"
-#include "ui/application.h"
-#include "ui/login_window.h"
-#include "ui/main_window.h"
-#include "ui/new_user_window.h"
-#include "ui/startup.h"
+#include "ui/app/app_state.h"
+#include "ui/app/application.h"
+#include "ui/app/startup.h"
+#include "ui/main_window/main_window.h"
+#include "ui/windows/login_window.h"
+#include "ui/windows/new_user_window.h"
 #include "ui_harness.h"
 
 namespace pivra::test {
@@ -26,28 +26,32 @@ const char* const kPleaseSelect =
 class LoginWindowTest : public UiTest {
  protected:
   std::string EntryText(GtkWidget* entry) { return gtk_entry_get_text(GTK_ENTRY(entry)); }
-  void Type(const char* text) { gtk_entry_set_text(GTK_ENTRY(Form1->ed_password), text); }
-  void PressEntrar() { gtk_button_clicked(GTK_BUTTON(Form1->button_entrar)); }
+  void Type(const char* text) {
+    gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm1>("Form1")->ed_password), text);
+  }
+  void PressEntrar() { gtk_button_clicked(GTK_BUTTON(FindWindow<TForm1>("Form1")->button_entrar)); }
 
   // The selected row's user name, or "" with no row selected.
   std::string SelectedName() {
     GtkTreeModel* model = nullptr;
     GtkTreeIter iter;
     if (!gtk_tree_selection_get_selected(
-            gtk_tree_view_get_selection(GTK_TREE_VIEW(Form1->VST_login)), &model, &iter)) {
+            gtk_tree_view_get_selection(GTK_TREE_VIEW(FindWindow<TForm1>("Form1")->VST_login)),
+            &model, &iter)) {
       return "";
     }
     GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
     const int index = gtk_tree_path_get_indices(path)[0];
     gtk_tree_path_free(path);
-    return Form1->rows()[static_cast<std::size_t>(index)].name;
+    return FindWindow<TForm1>("Form1")->rows()[static_cast<std::size_t>(index)].name;
   }
   void SelectRow(int index) {
     GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
-    gtk_tree_view_set_cursor(GTK_TREE_VIEW(Form1->VST_login), path, nullptr, FALSE);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(FindWindow<TForm1>("Form1")->VST_login), path, nullptr,
+                             FALSE);
     gtk_tree_path_free(path);
   }
-  std::string Caption() { return gtk_window_get_title(Form1->gtk_window()); }
+  std::string Caption() { return gtk_window_get_title(FindWindow<TForm1>("Form1")->gtk_window()); }
 };
 
 TEST_F(LoginWindowTest, CreationListsUsersSelectsTheFirstAndFocusesThePassword) {
@@ -58,13 +62,15 @@ TEST_F(LoginWindowTest, CreationListsUsersSelectsTheFirstAndFocusesThePassword) 
   StartWindows();
 
   EXPECT_EQ(Caption(), "5");  // ".", "..", two users and the plain file
-  ASSERT_EQ(Form1->rows().size(), 2u);
-  EXPECT_EQ(SelectedName(), Form1->rows()[0].name);
-  EXPECT_EQ(gtk_window_get_focus(Form1->gtk_window()), Form1->ed_password);
+  ASSERT_EQ(FindWindow<TForm1>("Form1")->rows().size(), 2u);
+  EXPECT_EQ(SelectedName(), FindWindow<TForm1>("Form1")->rows()[0].name);
+  EXPECT_EQ(gtk_window_get_focus(FindWindow<TForm1>("Form1")->gtk_window()),
+            FindWindow<TForm1>("Form1")->ed_password);
   EXPECT_EQ(process_date_format.short_date_format, "dd/mm/yyyy");
   EXPECT_EQ(process_date_format.date_separator, '/');
   EXPECT_TRUE(responder_.boxes.empty());
-  EXPECT_FALSE(Form1->Visible());  // shown by the application's run, not by its creation
+  EXPECT_FALSE(FindWindow<TForm1>("Form1")
+                   ->Visible());  // shown by the application's run, not by its creation
 }
 
 TEST_F(LoginWindowTest, WithoutUsersEntrarAsksToSelectAndEmptiesThePassword) {
@@ -76,8 +82,8 @@ TEST_F(LoginWindowTest, WithoutUsersEntrarAsksToSelectAndEmptiesThePassword) {
   ASSERT_EQ(responder_.boxes.size(), 1u);
   EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kInformation);
   EXPECT_EQ(responder_.boxes[0].text, kPleaseSelect);
-  EXPECT_EQ(responder_.boxes[0].parent, Form1->gtk_window());
-  EXPECT_EQ(EntryText(Form1->ed_password), "");
+  EXPECT_EQ(responder_.boxes[0].parent, FindWindow<TForm1>("Form1")->gtk_window());
+  EXPECT_EQ(EntryText(FindWindow<TForm1>("Form1")->ed_password), "");
   EXPECT_FALSE(ui::ApplicationTerminated());
 }
 
@@ -92,11 +98,11 @@ TEST_F(LoginWindowTest, WrongPasswordsAreRefusedAndChangeNothing) {
     ASSERT_EQ(responder_.boxes.size(), 1u) << typed;
     EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kMessage);
     EXPECT_EQ(responder_.boxes[0].text, "la clave NO es correcta");
-    EXPECT_EQ(EntryText(Form1->ed_password), typed);
+    EXPECT_EQ(EntryText(FindWindow<TForm1>("Form1")->ed_password), typed);
     EXPECT_EQ(SelectedName(), "ana");
   }
   EXPECT_EQ(ReadTestFile(UserFolder("ana") + "/data.ini"), ini_before);
-  EXPECT_EQ(Form2->store(), nullptr);  // no login: the start-up main window has no store
+  EXPECT_EQ(FindWindow<TForm2>("Form2"), nullptr);  // no login: no main window
   EXPECT_FALSE(ui::ApplicationTerminated());
 }
 
@@ -111,7 +117,7 @@ TEST_F(LoginWindowTest, AnUnreadableSettingsFileShowsTheSystemError) {
   ASSERT_EQ(responder_.boxes.size(), 1u);
   EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kError);
   EXPECT_EQ(responder_.boxes[0].text, std::strerror(EISDIR));
-  EXPECT_EQ(Form2->store(), nullptr);
+  EXPECT_EQ(FindWindow<TForm2>("Form2"), nullptr);
   EXPECT_FALSE(ui::ApplicationTerminated());
 }
 
@@ -119,30 +125,26 @@ TEST_F(LoginWindowTest, TheRightPasswordHandsOverToAModalMainWindow) {
   AddUser("ana", "uno");
   AddUser("beto", "dos");
   StartWindows();
-  TForm2* startup_main_window = Form2;
-  const int beto = Form1->rows()[0].name == "beto" ? 0 : 1;
+  const int beto = FindWindow<TForm1>("Form1")->rows()[0].name == "beto" ? 0 : 1;
   SelectRow(beto);
   Type("dos");
-  comments_follow_focus = false;
-  details_collapsed = false;
 
   bool checked = false;
   RunSoon([&] {
     checked = true;
-    EXPECT_NE(Form2, startup_main_window);
-    EXPECT_TRUE(Form2->Visible());
-    EXPECT_TRUE(gtk_window_get_modal(Form2->gtk_window()));
-    EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(Form2->gtk_window()));
-    EXPECT_FALSE(Form1->Visible());
+    ASSERT_NE(FindWindow<TForm2>("Form2"), nullptr);
+    EXPECT_TRUE(FindWindow<TForm2>("Form2")->Visible());
+    EXPECT_TRUE(gtk_window_get_modal(FindWindow<TForm2>("Form2")->gtk_window()));
+    EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(FindWindow<TForm2>("Form2")->gtk_window()));
+    EXPECT_FALSE(FindWindow<TForm1>("Form1")->Visible());
     // The main window holds the login's store, fresh from the login; the
     // first activation has since loaded the (absent, so empty) vault, which
-    // shows the count and clears first_activation. The creation reset the
-    // window's flags.
-    const VaultStore* store = Form2->store();
-    ASSERT_NE(store, nullptr);
+    // shows the count and clears first_activation.
+    const VaultStore* store = &FindWindow<TForm2>("Form2")->store();
     EXPECT_TRUE(WaitUntil([store] { return !store->first_activation(); }));
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(Form2->StaticText1_label)), "0");
-    EXPECT_TRUE(!store->opened_from_backup() && comments_follow_focus && details_collapsed);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(FindWindow<TForm2>("Form2")->StaticText1_label)),
+                 "0");
+    EXPECT_FALSE(store->opened_from_backup());
     EXPECT_EQ(store->login_user(), "beto");
     EXPECT_EQ(store->master_password().view(), "dos");
     const std::string user = dir_.path() + "Pivra_config/users/beto/";
@@ -151,18 +153,19 @@ TEST_F(LoginWindowTest, TheRightPasswordHandsOverToAModalMainWindow) {
     EXPECT_EQ(store->backup_vault_file(), user + "bak/vst.datc");
     EXPECT_EQ(store->backup_plain_file(), user + "bak/vst.dat");
     // The password lives in the store alone: the login field is empty.
-    EXPECT_EQ(EntryText(Form1->ed_password), "");
-    SendDeleteEvent(Form2->window());  // the person closes the main window
+    EXPECT_EQ(EntryText(FindWindow<TForm1>("Form1")->ed_password), "");
+    SendDeleteEvent(FindWindow<TForm2>("Form2")->window());  // the person closes the main window
   });
   PressEntrar();  // returns once the main window has closed
 
   EXPECT_TRUE(checked);
   EXPECT_TRUE(responder_.boxes.empty());
   EXPECT_TRUE(ui::ApplicationTerminated());
-  EXPECT_FALSE(Form1->Visible());
-  EXPECT_FALSE(Form2->Visible());
-  ASSERT_NE(Form2->store(), nullptr);  // the login state outlives the main window's closing
-  EXPECT_EQ(Form2->store()->login_user(), "beto");
+  EXPECT_FALSE(FindWindow<TForm1>("Form1")->Visible());
+  ASSERT_NE(FindWindow<TForm2>("Form2"),
+            nullptr);  // the login state outlives the main window's closing
+  EXPECT_FALSE(FindWindow<TForm2>("Form2")->Visible());
+  EXPECT_EQ(FindWindow<TForm2>("Form2")->store().login_user(), "beto");
 }
 
 // Another window (here: another holder of the user's lock) has the user: the
@@ -181,9 +184,8 @@ TEST_F(LoginWindowTest, AUserOpenInAnotherWindowIsNotLoggedInTwice) {
   EXPECT_EQ(responder_.boxes[0].text,
             "El usuario \"ana\" ya está abierto en otra ventana de Pivra.\n"
             "Ciérrela antes de volver a ingresar con este usuario.");
-  EXPECT_EQ(responder_.boxes[0].parent, Form1->gtk_window());
-  EXPECT_EQ(Form2->store(), nullptr);
-  EXPECT_FALSE(Form2->holds_user_lock());
+  EXPECT_EQ(responder_.boxes[0].parent, FindWindow<TForm1>("Form1")->gtk_window());
+  EXPECT_EQ(FindWindow<TForm2>("Form2"), nullptr);
   EXPECT_EQ(ReadTestFile(folder + "/vst.datc"), "not a vault: never read");
   EXPECT_FALSE(ui::ApplicationTerminated());
 
@@ -192,14 +194,14 @@ TEST_F(LoginWindowTest, AUserOpenInAnotherWindowIsNotLoggedInTwice) {
   responder_.boxes.clear();
   std::remove((folder + "/vst.datc").c_str());
   RunSoon([&] {
-    EXPECT_TRUE(Form2->holds_user_lock());
+    EXPECT_TRUE(FindWindow<TForm2>("Form2")->holds_user_lock());
     EXPECT_EQ(TakeUserLock(AppPaths(), "ana").outcome, LockAttempt::Outcome::kBusy);
-    SendDeleteEvent(Form2->window());
+    SendDeleteEvent(FindWindow<TForm2>("Form2")->window());
   });
   PressEntrar();
   EXPECT_TRUE(responder_.boxes.empty());
-  ASSERT_NE(Form2->store(), nullptr);
-  EXPECT_EQ(Form2->store()->login_user(), "ana");
+  ASSERT_NE(FindWindow<TForm2>("Form2"), nullptr);
+  EXPECT_EQ(FindWindow<TForm2>("Form2")->store().login_user(), "ana");
 }
 
 TEST_F(LoginWindowTest, AMissingConfigFolderEndsTheProgramWithoutALoginWindow) {
@@ -210,53 +212,57 @@ TEST_F(LoginWindowTest, AMissingConfigFolderEndsTheProgramWithoutALoginWindow) {
   EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kMessage);
   EXPECT_EQ(responder_.boxes[0].text, "Software dañado, descarguesé una nueva copia.");
   EXPECT_TRUE(ui::ApplicationTerminated());
-  EXPECT_NE(Form2, nullptr);  // the other windows are still created
-  EXPECT_NE(Form3, nullptr);
+  EXPECT_EQ(FindWindow<TForm2>("Form2"), nullptr);  // the main window comes with a login
+  EXPECT_NE(FindWindow<TForm3>("Form3"), nullptr);
   RunApplication();  // ends at once
-  EXPECT_FALSE(Form1->Visible());
+  EXPECT_FALSE(FindWindow<TForm1>("Form1")->Visible());
 }
 
 TEST_F(LoginWindowTest, TheApplicationRunsUntilCerrar) {
   StartWindows();
   RunSoon([] {
-    EXPECT_TRUE(Form1->Visible());
-    gtk_button_clicked(GTK_BUTTON(Form1->button_cerrar));
+    EXPECT_TRUE(FindWindow<TForm1>("Form1")->Visible());
+    gtk_button_clicked(GTK_BUTTON(FindWindow<TForm1>("Form1")->button_cerrar));
   });
   RunApplication();
   EXPECT_TRUE(ui::ApplicationTerminated());
-  EXPECT_FALSE(Form1->Visible());
+  EXPECT_FALSE(FindWindow<TForm1>("Form1")->Visible());
 }
 
 TEST_F(LoginWindowTest, KeysEnterLogsInFromThePasswordOnlyAndEscapeCloses) {
   AddUser("ana", "uno");
   StartWindows();
-  ShowAndWait(Form1->window());
+  ShowAndWait(FindWindow<TForm1>("Form1")->window());
 
   // Enter in the list does nothing.
-  gtk_widget_grab_focus(Form1->VST_login);
-  ASSERT_TRUE(gtk_test_widget_send_key(Form1->VST_login, GDK_KEY_Return, GdkModifierType(0)));
+  gtk_widget_grab_focus(FindWindow<TForm1>("Form1")->VST_login);
+  ASSERT_TRUE(gtk_test_widget_send_key(FindWindow<TForm1>("Form1")->VST_login, GDK_KEY_Return,
+                                       GdkModifierType(0)));
   DrainEvents(100);
   EXPECT_TRUE(responder_.boxes.empty());
 
   // Enter in the password field runs the login: here a wrong password.
-  gtk_widget_grab_focus(Form1->ed_password);
+  gtk_widget_grab_focus(FindWindow<TForm1>("Form1")->ed_password);
   Type("mal");
-  ASSERT_TRUE(gtk_test_widget_send_key(Form1->ed_password, GDK_KEY_Return, GdkModifierType(0)));
+  ASSERT_TRUE(gtk_test_widget_send_key(FindWindow<TForm1>("Form1")->ed_password, GDK_KEY_Return,
+                                       GdkModifierType(0)));
   ASSERT_TRUE(WaitUntil([this] { return !responder_.boxes.empty(); }));
   EXPECT_EQ(responder_.boxes[0].text, "la clave NO es correcta");
 
   // Escape, wherever the focus is, presses CERRAR.
-  gtk_widget_grab_focus(Form1->VST_login);
-  ASSERT_TRUE(gtk_test_widget_send_key(Form1->VST_login, GDK_KEY_Escape, GdkModifierType(0)));
+  gtk_widget_grab_focus(FindWindow<TForm1>("Form1")->VST_login);
+  ASSERT_TRUE(gtk_test_widget_send_key(FindWindow<TForm1>("Form1")->VST_login, GDK_KEY_Escape,
+                                       GdkModifierType(0)));
   EXPECT_TRUE(WaitUntil([] { return ui::ApplicationTerminated(); }));
-  EXPECT_FALSE(Form1->Visible());
+  EXPECT_FALSE(FindWindow<TForm1>("Form1")->Visible());
 }
 
 TEST_F(LoginWindowTest, EscapeInThePasswordFieldEndsTheProgram) {
   StartWindows();
-  ShowAndWait(Form1->window());
-  gtk_widget_grab_focus(Form1->ed_password);
-  ASSERT_TRUE(gtk_test_widget_send_key(Form1->ed_password, GDK_KEY_Escape, GdkModifierType(0)));
+  ShowAndWait(FindWindow<TForm1>("Form1")->window());
+  gtk_widget_grab_focus(FindWindow<TForm1>("Form1")->ed_password);
+  ASSERT_TRUE(gtk_test_widget_send_key(FindWindow<TForm1>("Form1")->ed_password, GDK_KEY_Escape,
+                                       GdkModifierType(0)));
   EXPECT_TRUE(WaitUntil([] { return ui::ApplicationTerminated(); }));
 }
 
@@ -264,20 +270,23 @@ TEST_F(LoginWindowTest, ARightClickSelectsTheRowUnderThePointer) {
   AddUser("ana", "uno");
   AddUser("beto", "dos");
   StartWindows();
-  ShowAndWait(Form1->window());
-  ASSERT_EQ(SelectedName(), Form1->rows()[0].name);
-  SendRightClick(Form1->VST_login, gtk_tree_view_get_bin_window(GTK_TREE_VIEW(Form1->VST_login)),
-                 60, 50 + 25);  // middle of the second 50-pixel row
-  EXPECT_EQ(SelectedName(), Form1->rows()[1].name);
+  ShowAndWait(FindWindow<TForm1>("Form1")->window());
+  ASSERT_EQ(SelectedName(), FindWindow<TForm1>("Form1")->rows()[0].name);
+  SendRightClick(
+      FindWindow<TForm1>("Form1")->VST_login,
+      gtk_tree_view_get_bin_window(GTK_TREE_VIEW(FindWindow<TForm1>("Form1")->VST_login)), 60,
+      50 + 25);  // middle of the second 50-pixel row
+  EXPECT_EQ(SelectedName(), FindWindow<TForm1>("Form1")->rows()[1].name);
 }
 
 TEST_F(LoginWindowTest, TheNewUserButtonSwapsTheWindows) {
   StartWindows();
-  ShowAndWait(Form1->window());
-  gtk_button_clicked(GTK_BUTTON(Form1->SpeedButton2));
-  EXPECT_FALSE(Form1->Visible());
-  EXPECT_TRUE(Form3->Visible());
-  EXPECT_EQ(gtk_window_get_focus(Form3->gtk_window()), Form3->ed_name_user);
+  ShowAndWait(FindWindow<TForm1>("Form1")->window());
+  gtk_button_clicked(GTK_BUTTON(FindWindow<TForm1>("Form1")->SpeedButton2));
+  EXPECT_FALSE(FindWindow<TForm1>("Form1")->Visible());
+  EXPECT_TRUE(FindWindow<TForm3>("Form3")->Visible());
+  EXPECT_EQ(gtk_window_get_focus(FindWindow<TForm3>("Form3")->gtk_window()),
+            FindWindow<TForm3>("Form3")->ed_name_user);
 }
 
 }  // namespace

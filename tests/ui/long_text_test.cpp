@@ -3,10 +3,10 @@
 // byte, the details window and the edit dialog are not cut by those limits,
 // and an edit that leaves the field alone stores it unchanged.
 #include "main_window_fixture.h"
-#include "ui/app_state.h"
-#include "ui/details_window.h"
-#include "ui/edit_entry_dialog.h"
-#include "ui/widgets.h"
+#include "ui/app/app_state.h"
+#include "ui/dialogs/edit_entry_dialog.h"
+#include "ui/kit/widgets.h"
+#include "ui/windows/details_window.h"
 
 namespace pivra::test {
 namespace {
@@ -106,9 +106,9 @@ TEST_F(LongTextTest, TheDetailsAndTheEditDialogAreNotCutAndAnUntouchedFieldIsSto
     SCOPED_TRACE(row);
     std::string memo;
     RunSoon([&memo] {
-      ASSERT_NE(Form6, nullptr);
-      memo = ui::MemoText(Form6->Memo_NOTAS_EDITAR);
-      gtk_button_clicked(GTK_BUTTON(Form6->BT_ACTUALIZAR_DATOS));
+      ASSERT_NE(FindWindow<TForm6>("Form6"), nullptr);
+      memo = ui::MemoText(FindWindow<TForm6>("Form6")->Memo_NOTAS_EDITAR);
+      gtk_button_clicked(GTK_BUTTON(FindWindow<TForm6>("Form6")->BT_ACTUALIZAR_DATOS));
     });
     const TData before = w.entries().entry(row);
     const std::optional<TData> edited = RunEditEntryDialog(w, before);
@@ -120,8 +120,8 @@ TEST_F(LongTextTest, TheDetailsAndTheEditDialogAreNotCutAndAnUntouchedFieldIsSto
 
   // A field the user changes takes what it holds.
   RunSoon([] {
-    gtk_entry_set_text(GTK_ENTRY(Form6->Edit_USUARIO_EDITAR), "ana");
-    gtk_button_clicked(GTK_BUTTON(Form6->BT_ACTUALIZAR_DATOS));
+    gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm6>("Form6")->Edit_USUARIO_EDITAR), "ana");
+    gtk_button_clicked(GTK_BUTTON(FindWindow<TForm6>("Form6")->BT_ACTUALIZAR_DATOS));
   });
   const std::optional<TData> edited = RunEditEntryDialog(w, w.entries().entry(0));
   ASSERT_TRUE(edited.has_value());

@@ -2,15 +2,15 @@
 // all and none, the popup menu, the web pages, the backup, and the add and
 // edit dialogs' results landing in the list.
 #include "main_window_fixture.h"
-#include "ui/add_entry_dialog.h"
-#include "ui/app_state.h"
-#include "ui/application.h"
-#include "ui/browser_opener.h"
-#include "ui/details_window.h"
-#include "ui/edit_entry_dialog.h"
-#include "ui/options_dialog.h"
-#include "ui/vault_prompts.h"
-#include "ui/widgets.h"
+#include "ui/app/app_state.h"
+#include "ui/app/application.h"
+#include "ui/dialogs/add_entry_dialog.h"
+#include "ui/dialogs/edit_entry_dialog.h"
+#include "ui/dialogs/options_dialog.h"
+#include "ui/kit/browser_opener.h"
+#include "ui/kit/vault_prompts.h"
+#include "ui/kit/widgets.h"
+#include "ui/windows/details_window.h"
 #include "vault/vault_cipher.h"
 #include "vault/vault_stream.h"
 
@@ -60,7 +60,12 @@ TEST_F(MainCommandsTest, DeleteRemovesEverySelectedRowHiddenOnesIncluded) {
   TypeFilter("");
   EXPECT_EQ(ShownServices(), (Rows{"Facebook", "Wifi"}));
   EXPECT_EQ(w.CommentsText(), "");
-  EXPECT_FALSE(comments_follow_focus);
+  // The first focus after a delete leaves the comments empty; the next fills them.
+  FocusRow(1);
+  EXPECT_EQ(w.CommentsText(), "");
+  FocusRow(0);
+  FocusRow(1);
+  EXPECT_EQ(w.CommentsText(), "router del piso 2");
 }
 
 TEST_F(MainCommandsTest, DeletingTheFocusedLastRowKeepsTheOthersIntact) {
@@ -90,7 +95,10 @@ TEST_F(MainCommandsTest, DeleteWithoutASelectionOrWithoutYesChangesNothing) {
     EXPECT_EQ(CountText(), "5");
     EXPECT_EQ(ShownServices(), kFixtureServices);
     EXPECT_EQ(w.CommentsText(), "cuenta principal");
-    EXPECT_TRUE(comments_follow_focus);
+    // Nothing was deleted: the comments still follow the next focus.
+    FocusRow(4);
+    EXPECT_EQ(w.CommentsText(), "router del piso 2");
+    FocusRow(0);
   }
   // The edit command asks for a selection the same way.
   SelectRows({});
@@ -272,11 +280,11 @@ TEST_F(MainCommandsTest, OpenWebGivesTheCatalogueAddressOrElseTheText) {
   SelectRows({4});
   Activate(w.MenuItem4);  // "Abrir WEB (Login)": Wifi has no address
   EXPECT_EQ(opener_.opened, Rows{"Wifi"});
-  ASSERT_NE(Form4, nullptr);
-  EXPECT_TRUE(Form4->Visible());
-  EXPECT_FALSE(gtk_window_get_modal(Form4->gtk_window()));
+  ASSERT_NE(FindWindow<TForm4>("Form4"), nullptr);
+  EXPECT_TRUE(FindWindow<TForm4>("Form4")->Visible());
+  EXPECT_FALSE(gtk_window_get_modal(FindWindow<TForm4>("Form4")->gtk_window()));
   EXPECT_FALSE(w.Visible());
-  SendDeleteEvent(Form4->window());
+  SendDeleteEvent(FindWindow<TForm4>("Form4")->window());
   EXPECT_TRUE(w.Visible());
 
   // Nothing selected: nothing opens.
@@ -320,7 +328,7 @@ TEST_F(MainCommandsTest, TheBackupReplacesTheListAndClosingAsksAboutIt) {
   EXPECT_EQ(CountText(), "5");
   EXPECT_EQ(ShownServices(), kFixtureServices);
   EXPECT_EQ(SelectedServices(), Rows{"Paypal"});  // stored selected in the backup
-  EXPECT_TRUE(w.store()->opened_from_backup());
+  EXPECT_TRUE(w.store().opened_from_backup());
 
   responder_.Script(GTK_RESPONSE_NO);
   SendDeleteEvent(w.window());
@@ -334,7 +342,8 @@ TEST_F(MainCommandsTest, TheBackupReplacesTheListAndClosingAsksAboutIt) {
 class DrawingResponder : public RecordingResponder {
  public:
   ui::BoxReply Answer(const ui::BoxRecord& box) override {
-    if (Form2 != nullptr) gtk_widget_queue_draw(Form2->VST);
+    if (FindWindow<TForm2>("Form2") != nullptr)
+      gtk_widget_queue_draw(FindWindow<TForm2>("Form2")->VST);
     DrainEvents(30);
     return RecordingResponder::Answer(box);
   }
@@ -351,7 +360,7 @@ TEST_F(MainCommandsTest, ABackupThatDoesNotReadIsReportedWhileTheListStaysDrawab
   ui::SetBoxResponderForTesting(&responder_);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[1].kind, BoxKind::kErrorReport);
-  EXPECT_FALSE(w.store()->opened_from_backup());
+  EXPECT_FALSE(w.store().opened_from_backup());
   EXPECT_EQ(ShownServices().size(), w.entries().size());
   EXPECT_EQ(CountText(), std::to_string(w.entries().size()));
   EXPECT_EQ(kills_, 0);
@@ -380,11 +389,12 @@ TEST_F(MainCommandsTest, AnAddedRowIsScrolledIntoViewAndTheSelectionStays) {
   ASSERT_EQ(CountText(), "60");
   FocusRow(2);
   RunSoon([] {
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Form5->Check_otra_web), TRUE);
-    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_sitioweb), "www.nuevo.pe");
-    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_usuario), "nuevo");
-    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_pass), "clave nueva");
-    gtk_button_clicked(GTK_BUTTON(Form5->BT_AGREGAR_NUEVO_ITEM));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(FindWindow<TForm5>("Form5")->Check_otra_web),
+                                 TRUE);
+    gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm5>("Form5")->Edit_sitioweb), "www.nuevo.pe");
+    gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm5>("Form5")->Edit_usuario), "nuevo");
+    gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm5>("Form5")->Edit_pass), "clave nueva");
+    gtk_button_clicked(GTK_BUTTON(FindWindow<TForm5>("Form5")->BT_AGREGAR_NUEVO_ITEM));
   });
   Click(w.NUEVO_ITEM);
   ASSERT_EQ(CountText(), "61");
@@ -412,11 +422,12 @@ TEST_F(MainCommandsTest, AnAddedRowShowsWhateverTheFilterAndAnEditRedrawsItsRow)
   TForm2& w = OpenMainWindow();
   TypeFilter("gmail");
   RunSoon([] {
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Form5->Check_otra_web), TRUE);
-    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_sitioweb), "www.nuevo.pe");
-    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_usuario), "nuevo");
-    gtk_entry_set_text(GTK_ENTRY(Form5->Edit_pass), "clave nueva");
-    gtk_button_clicked(GTK_BUTTON(Form5->BT_AGREGAR_NUEVO_ITEM));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(FindWindow<TForm5>("Form5")->Check_otra_web),
+                                 TRUE);
+    gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm5>("Form5")->Edit_sitioweb), "www.nuevo.pe");
+    gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm5>("Form5")->Edit_usuario), "nuevo");
+    gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm5>("Form5")->Edit_pass), "clave nueva");
+    gtk_button_clicked(GTK_BUTTON(FindWindow<TForm5>("Form5")->BT_AGREGAR_NUEVO_ITEM));
   });
   Click(w.NUEVO_ITEM);
   EXPECT_EQ(CountText(), "6");
@@ -424,10 +435,11 @@ TEST_F(MainCommandsTest, AnAddedRowShowsWhateverTheFilterAndAnEditRedrawsItsRow)
 
   SelectRows({5});
   RunSoon([] {
-    gtk_entry_set_text(GTK_ENTRY(Form6->Edit_USUARIO_EDITAR), "cambiado");
-    gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(Form6->Memo_NOTAS_EDITAR)),
-                             "nota nueva", -1);
-    gtk_button_clicked(GTK_BUTTON(Form6->BT_ACTUALIZAR_DATOS));
+    gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm6>("Form6")->Edit_USUARIO_EDITAR), "cambiado");
+    gtk_text_buffer_set_text(
+        gtk_text_view_get_buffer(GTK_TEXT_VIEW(FindWindow<TForm6>("Form6")->Memo_NOTAS_EDITAR)),
+        "nota nueva", -1);
+    gtk_button_clicked(GTK_BUTTON(FindWindow<TForm6>("Form6")->BT_ACTUALIZAR_DATOS));
   });
   Click(w.BitBtn2);
   EXPECT_EQ(w.entries().entry(5).usuario, "cambiado");
@@ -451,11 +463,12 @@ TEST_F(MainCommandsTest, OptionsAndAboutOpenModallyAboveTheMainWindowAndLeaveThe
   TForm2& w = OpenMainWindow();
   bool options_seen = false;
   RunSoon([&] {
-    ASSERT_NE(Form7, nullptr);
-    options_seen = gtk_widget_get_visible(Form7->window()) &&
-                   gtk_window_get_modal(Form7->gtk_window()) &&
-                   gtk_window_get_transient_for(Form7->gtk_window()) == w.gtk_window();
-    gtk_button_clicked(GTK_BUTTON(Form7->BitBtn3));  // CERRAR
+    ASSERT_NE(FindWindow<TForm7>("Form7"), nullptr);
+    options_seen =
+        gtk_widget_get_visible(FindWindow<TForm7>("Form7")->window()) &&
+        gtk_window_get_modal(FindWindow<TForm7>("Form7")->gtk_window()) &&
+        gtk_window_get_transient_for(FindWindow<TForm7>("Form7")->gtk_window()) == w.gtk_window();
+    gtk_button_clicked(GTK_BUTTON(FindWindow<TForm7>("Form7")->BitBtn3));  // CERRAR
   });
   Activate(w.MenuItem16);
   EXPECT_TRUE(options_seen);

@@ -4,9 +4,9 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "main_window_fixture.h"
-#include "ui/app_state.h"
-#include "ui/details_window.h"
-#include "ui/edit_entry_dialog.h"
+#include "ui/app/app_state.h"
+#include "ui/dialogs/edit_entry_dialog.h"
+#include "ui/windows/details_window.h"
 
 namespace pivra::test {
 namespace {
@@ -73,11 +73,14 @@ class MainSelectionTest : public MainWindowTest {
   }
   void DoubleClickTheFirstRowShown() {
     std::string shown;
-    RunWhenReady([] { return Form4 != nullptr && Form4->Visible(); },
-                 [&shown] {
-                   shown = gtk_label_get_text(GTK_LABEL(Form4->Label2));
-                   SendDeleteEvent(Form4->window());
-                 });
+    RunWhenReady(
+        [] {
+          return FindWindow<TForm4>("Form4") != nullptr && FindWindow<TForm4>("Form4")->Visible();
+        },
+        [&shown] {
+          shown = gtk_label_get_text(GTK_LABEL(FindWindow<TForm4>("Form4")->Label2));
+          SendDeleteEvent(FindWindow<TForm4>("Form4")->window());
+        });
     DoubleClickRow(0);
     EXPECT_EQ(shown, "Moodle UNI");
     EXPECT_TRUE(main_->Visible());
@@ -85,11 +88,13 @@ class MainSelectionTest : public MainWindowTest {
   // Answers the edit dialog that is about to open: records whose user name
   // it shows and stores a new one.
   void EditWhenTheDialogOpens(std::string& shown_user) {
-    RunWhenReady([] { return Form6 != nullptr; },
+    RunWhenReady([] { return FindWindow<TForm6>("Form6") != nullptr; },
                  [&shown_user] {
-                   shown_user = gtk_entry_get_text(GTK_ENTRY(Form6->Edit_USUARIO_EDITAR));
-                   gtk_entry_set_text(GTK_ENTRY(Form6->Edit_USUARIO_EDITAR), "cambiado");
-                   gtk_button_clicked(GTK_BUTTON(Form6->BT_ACTUALIZAR_DATOS));
+                   shown_user = gtk_entry_get_text(
+                       GTK_ENTRY(FindWindow<TForm6>("Form6")->Edit_USUARIO_EDITAR));
+                   gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm6>("Form6")->Edit_USUARIO_EDITAR),
+                                      "cambiado");
+                   gtk_button_clicked(GTK_BUTTON(FindWindow<TForm6>("Form6")->BT_ACTUALIZAR_DATOS));
                  });
   }
   void ExpectOnlyMoodleEdited(const std::string& shown_user) {

@@ -6,10 +6,10 @@
 #include <span>
 
 #include "common/file_io.h"
-#include "ui/app_state.h"
-#include "ui/browser_opener.h"
-#include "ui/login_window.h"
-#include "ui/startup.h"
+#include "ui/app/app_state.h"
+#include "ui/app/startup.h"
+#include "ui/kit/browser_opener.h"
+#include "ui/windows/login_window.h"
 #include "vault/vault_cipher.h"
 #include "vault/vault_stream.h"
 

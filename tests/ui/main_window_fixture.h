@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/main_window.h"
+#include "ui/main_window/main_window.h"
 #include "ui_harness.h"
 #include "vault/web_services.h"
 

@@ -6,10 +6,10 @@
 
 #include "common/file_io.h"
 #include "main_window_fixture.h"
-#include "ui/app_state.h"
-#include "ui/application.h"
-#include "ui/service_icons.h"
-#include "ui/vault_prompts.h"
+#include "ui/app/app_state.h"
+#include "ui/app/application.h"
+#include "ui/kit/service_icons.h"
+#include "ui/kit/vault_prompts.h"
 #include "vault/vault_store.h"
 
 namespace pivra::test {
@@ -188,8 +188,8 @@ TEST_F(MainWindowTest, TheFirstActivationLoadsTheVaultOnce) {
   // Row 3 was stored hidden and selected: now shown, and nothing is selected.
   EXPECT_EQ(ShownServices(), kFixtureServices);
   EXPECT_TRUE(SelectedServices().empty());
-  EXPECT_FALSE(w.store()->first_activation());
-  EXPECT_EQ(w.store()->emails_file(), ConfigFolder() + "/emails.txt");
+  EXPECT_FALSE(w.store().first_activation());
+  EXPECT_EQ(w.store().emails_file(), ConfigFolder() + "/emails.txt");
 
   // Another activation does not read the vault again.
   w.entries().Clear();
@@ -292,7 +292,8 @@ TEST_F(MainWindowTest, CommentsFollowTheFocusedRowAndSkipOnceAfterADelete) {
   EXPECT_EQ(CountText(), "4");
   FocusRow(3);  // Wifi
   EXPECT_EQ(w.CommentsText(), "");
-  EXPECT_TRUE(comments_follow_focus);
+  FocusRow(0);  // and the next focus fills them again
+  EXPECT_EQ(w.CommentsText(), "cuenta principal");
   FocusRow(0);
   EXPECT_EQ(w.CommentsText(), "cuenta principal");
 
@@ -321,8 +322,7 @@ TEST_F(MainWindowTest, ServiceIconsAre24PixelsWithAlphaAndAStrayIndexDrawsNone) 
   TData stray;
   stray.servicio = "sitio \xff";
   stray.imagen = 99;
-  w.entries().Append(stray);
-  w.list_view().RowAppended();
+  w.entries().Append(stray);  // the view follows the list
   gtk_widget_queue_draw(w.VST);
   DrainEvents(50);
   EXPECT_EQ(ShownServices().back(), "sitio \xff");
@@ -361,7 +361,7 @@ TEST_F(MainWindowTest, AVaultOfAnotherPasswordIsReportedAtEachActivationAndNever
   EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kErrorReport);
   EXPECT_EQ(responder_.boxes[0].text,
             ui::ErrorReportText("Unable to load tree structure, the format is wrong."));
-  EXPECT_TRUE(w.store()->first_activation());
+  EXPECT_TRUE(w.store().first_activation());
   EXPECT_EQ(CountText(), "");
 
   Deactivate(w.window());

@@ -8,10 +8,10 @@
 #include "accounts/user_unlock.h"
 #include "common/file_io.h"
 #include "main_window_fixture.h"
-#include "ui/app_state.h"
-#include "ui/application.h"
-#include "ui/login_window.h"
-#include "ui/startup.h"
+#include "ui/app/app_state.h"
+#include "ui/app/application.h"
+#include "ui/app/startup.h"
+#include "ui/windows/login_window.h"
 #include "unit/modern_vectors.h"
 #include "vault/modern_vault.h"
 #include "vault/vault_codec.h"
@@ -39,8 +39,8 @@ class ModernFormUiTest : public MainWindowTest {
   }
 
   int RowOf(const std::string& user) {
-    for (std::size_t i = 0; i < Form1->rows().size(); ++i) {
-      if (Form1->rows()[i].name == user) return static_cast<int>(i);
+    for (std::size_t i = 0; i < FindWindow<TForm1>("Form1")->rows().size(); ++i) {
+      if (FindWindow<TForm1>("Form1")->rows()[i].name == user) return static_cast<int>(i);
     }
     ADD_FAILURE() << "no row for " << user;
     return 0;
@@ -51,25 +51,26 @@ class ModernFormUiTest : public MainWindowTest {
   void LogIn(const std::string& user, const std::string& password,
              const std::function<void()>& check) {
     GtkTreePath* path = gtk_tree_path_new_from_indices(RowOf(user), -1);
-    gtk_tree_view_set_cursor(GTK_TREE_VIEW(Form1->VST_login), path, nullptr, FALSE);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(FindWindow<TForm1>("Form1")->VST_login), path, nullptr,
+                             FALSE);
     gtk_tree_path_free(path);
-    gtk_entry_set_text(GTK_ENTRY(Form1->ed_password), password.c_str());
+    gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm1>("Form1")->ed_password), password.c_str());
     bool checked = false;
     RunSoon([&] {
       checked = true;
-      main_ = Form2;
-      EXPECT_TRUE(WaitUntil(
-          [] { return Form2->store() != nullptr && !Form2->store()->first_activation(); }, 10000));
+      main_ = FindWindow<TForm2>("Form2");
+      ASSERT_NE(main_, nullptr);
+      EXPECT_TRUE(WaitUntil([this] { return !main_->store().first_activation(); }, 10000));
       check();
-      SendDeleteEvent(Form2->window());
+      SendDeleteEvent(FindWindow<TForm2>("Form2")->window());
     });
-    gtk_button_clicked(GTK_BUTTON(Form1->button_entrar));
+    gtk_button_clicked(GTK_BUTTON(FindWindow<TForm1>("Form1")->button_entrar));
     EXPECT_TRUE(checked);
   }
 
   bool ModernItemShown() {
     main_->SpeedButton7Click();
-    const bool shown = gtk_widget_get_visible(main_->MenuItem19);
+    const bool shown = gtk_widget_get_visible(main_->modern_cipher_item);
     gtk_menu_popdown(GTK_MENU(main_->PopupMenu1));
     return shown;
   }
@@ -82,8 +83,8 @@ TEST_F(ModernFormUiTest, AModernUserLogsInWithTheKeyAndTheWrongPasswordIsRefused
   WriteTestFile(ModernVault(), vectors.vault("two_rows").file);
   StartWindows();
 
-  gtk_entry_set_text(GTK_ENTRY(Form1->ed_password), "otra");
-  gtk_button_clicked(GTK_BUTTON(Form1->button_entrar));
+  gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm1>("Form1")->ed_password), "otra");
+  gtk_button_clicked(GTK_BUTTON(FindWindow<TForm1>("Form1")->button_entrar));
   ASSERT_EQ(responder_.boxes.size(), 1u);
   EXPECT_EQ(responder_.boxes[0].text, "la clave NO es correcta");
   EXPECT_EQ(ReadTestFile(UserFolder("ana") + "/data.ini"), vectors.ini());
@@ -94,9 +95,8 @@ TEST_F(ModernFormUiTest, AModernUserLogsInWithTheKeyAndTheWrongPasswordIsRefused
     EXPECT_EQ(ShownServices(),
               (std::vector<std::string>{"Gmail", "https://www.ejemplo.com/login"}));
     // Only the key reached the store; the password was not kept.
-    ASSERT_NE(main_->store(), nullptr);
-    EXPECT_TRUE(main_->store()->modern());
-    EXPECT_TRUE(main_->store()->master_password().empty());
+    EXPECT_TRUE(main_->store().modern());
+    EXPECT_TRUE(main_->store().master_password().empty());
     EXPECT_TRUE(main_->holds_user_lock());
     EXPECT_FALSE(ModernItemShown());
   });
@@ -134,7 +134,7 @@ TEST_F(ModernFormUiTest, CifradoModernoUpgradesSeveralHundredEntriesAndTheNextLo
 
   // No: nothing changes.
   responder_.Script(GTK_RESPONSE_NO);
-  gtk_menu_item_activate(GTK_MENU_ITEM(main_->MenuItem19));
+  gtk_menu_item_activate(GTK_MENU_ITEM(main_->modern_cipher_item));
   DrainEvents();
   ASSERT_EQ(responder_.boxes.size(), 1u);
   EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kInformationQuestion);
@@ -148,7 +148,7 @@ TEST_F(ModernFormUiTest, CifradoModernoUpgradesSeveralHundredEntriesAndTheNextLo
   // Yes: the files are upgraded while the window stays open.
   responder_.boxes.clear();
   responder_.Script(GTK_RESPONSE_YES);
-  gtk_menu_item_activate(GTK_MENU_ITEM(main_->MenuItem19));
+  gtk_menu_item_activate(GTK_MENU_ITEM(main_->modern_cipher_item));
   DrainEvents();
   ASSERT_EQ(responder_.boxes.size(), 2u);
   EXPECT_EQ(responder_.boxes[1].kind, BoxKind::kInformation);
@@ -158,8 +158,8 @@ TEST_F(ModernFormUiTest, CifradoModernoUpgradesSeveralHundredEntriesAndTheNextLo
   EXPECT_FALSE(fileio::Exists(VaultFile()));
   EXPECT_FALSE(fileio::Exists(BackupFile()));
   EXPECT_TRUE(fileio::Exists(ModernBackup()));
-  EXPECT_TRUE(main_->store()->modern());
-  EXPECT_TRUE(main_->store()->master_password().empty());
+  EXPECT_TRUE(main_->store().modern());
+  EXPECT_TRUE(main_->store().master_password().empty());
   EXPECT_FALSE(ModernItemShown());
 
   // The close stores the list in the modern form (a fresh nonce).

@@ -9,7 +9,7 @@
 
 #include "common/file_io.h"
 #include "dialog_test_support.h"
-#include "ui/options_dialog.h"
+#include "ui/dialogs/options_dialog.h"
 
 namespace pivra::test {
 namespace {
@@ -23,13 +23,16 @@ class OptionsDialogTest : public DialogTest {
   void InDialog(std::function<void()> act) {
     WhileShown([this] { OpenOptionsDialog(*owner_); }, std::move(act),
                [] {
-                 if (Form7 != nullptr && Form7->ShowingModally()) Press(Form7->BitBtn3);
+                 if (FindWindow<TForm7>("Form7") != nullptr &&
+                     FindWindow<TForm7>("Form7")->ShowingModally())
+                   Press(FindWindow<TForm7>("Form7")->BitBtn3);
                });
   }
   static void Press(GtkWidget* button) { gtk_button_clicked(GTK_BUTTON(button)); }
   static void Select(std::initializer_list<int> rows) {
-    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(Form7->ListBox1));
-    SetCursorRow(Form7->ListBox1, *rows.begin());
+    GtkTreeSelection* selection =
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(FindWindow<TForm7>("Form7")->ListBox1));
+    SetCursorRow(FindWindow<TForm7>("Form7")->ListBox1, *rows.begin());
     for (int row : rows) {
       GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
       gtk_tree_selection_select_path(selection, path);
@@ -38,8 +41,9 @@ class OptionsDialogTest : public DialogTest {
   }
   // The rows as kept and as many rows in the list on screen.
   static Rows Shown() {
-    EXPECT_EQ(RowCount(Form7->ListBox1), static_cast<int>(Form7->rows().size()));
-    return Form7->rows();
+    EXPECT_EQ(RowCount(FindWindow<TForm7>("Form7")->ListBox1),
+              static_cast<int>(FindWindow<TForm7>("Form7")->rows().size()));
+    return FindWindow<TForm7>("Form7")->rows();
   }
 };
 
@@ -73,7 +77,7 @@ TEST_F(OptionsDialogTest, LineEndsAreReadThroughTheDialogAndGuardarWritesLfOnly)
     Rows shown;
     InDialog([&] {
       shown = Shown();
-      Press(Form7->BitBtn4);
+      Press(FindWindow<TForm7>("Form7")->BitBtn4);
     });
     EXPECT_EQ(shown, c.rows) << c.name;
     EXPECT_EQ(ReadTestFile(emails_file), c.saved) << c.name;
@@ -98,7 +102,7 @@ TEST_F(OptionsDialogTest, AddAppendsExactlyWhatWasTypedUnlessCancelledOrEmpty) {
   responder_.Script(GTK_RESPONSE_OK, "b@y.com");
   Rows shown;
   InDialog([&] {
-    for (int i = 0; i < 5; ++i) Press(Form7->BitBtn1);
+    for (int i = 0; i < 5; ++i) Press(FindWindow<TForm7>("Form7")->BitBtn1);
     shown = Shown();
   });
   EXPECT_EQ(shown, (Rows{"a@x.com", "   ", "b@y.com", "b@y.com"}));
@@ -117,14 +121,14 @@ TEST_F(OptionsDialogTest, DeleteAsksOnlyWithACurrentRowAndRemovesEverySelectedRo
   Rows after_no, after_yes;
   std::size_t boxes_without_current_row = 99;
   InDialog([&] {
-    Press(Form7->BitBtn2);
+    Press(FindWindow<TForm7>("Form7")->BitBtn2);
     boxes_without_current_row = responder_.boxes.size();
     Select({1, 2, 4});
     responder_.Script(GTK_RESPONSE_NO);
-    Press(Form7->BitBtn2);
+    Press(FindWindow<TForm7>("Form7")->BitBtn2);
     after_no = Shown();
     responder_.Script(GTK_RESPONSE_YES);
-    Press(Form7->BitBtn2);
+    Press(FindWindow<TForm7>("Form7")->BitBtn2);
     after_yes = Shown();
   });
   EXPECT_EQ(boxes_without_current_row, 0u);
@@ -143,10 +147,10 @@ TEST_F(OptionsDialogTest, TheRealDeleteQuestionHasTheInformationIconAndYesNo) {
   std::shared_ptr<SeenDialog> seen;
   Rows after;
   InDialog([&] {
-    ShowAndWait(Form7->window());
+    ShowAndWait(FindWindow<TForm7>("Form7")->window());
     Select({0});
     seen = AnswerRealDialog(GTK_RESPONSE_NO);
-    Press(Form7->BitBtn2);
+    Press(FindWindow<TForm7>("Form7")->BitBtn2);
     after = Shown();
   });
   ASSERT_TRUE(seen && seen->seen);
@@ -163,10 +167,10 @@ TEST_F(OptionsDialogTest, PredeterminadoOffersThreeProvidersAndWritesNothingUnti
   WriteTestFile(emails_file, "mio@x.com\r\n");
   Rows shown;
   InDialog([&] {
-    Press(Form7->BitBtn5);
+    Press(FindWindow<TForm7>("Form7")->BitBtn5);
     shown = Shown();
     // The frame's close is CERRAR.
-    SendDeleteEvent(Form7->window());
+    SendDeleteEvent(FindWindow<TForm7>("Form7")->window());
   });
   ASSERT_EQ(shown.size(), 3u);
   std::set<std::string> providers;
@@ -177,7 +181,7 @@ TEST_F(OptionsDialogTest, PredeterminadoOffersThreeProvidersAndWritesNothingUnti
   }
   EXPECT_EQ(providers.size(), 3u);
   EXPECT_EQ(ReadTestFile(emails_file), "mio@x.com\r\n");
-  EXPECT_EQ(Form7->ShowingModally(), false);
+  EXPECT_EQ(FindWindow<TForm7>("Form7")->ShowingModally(), false);
 }
 
 TEST_F(OptionsDialogTest, GuardarOfAnEmptyListWritesZeroBytesAndShowsTheDiskForASecond) {
@@ -187,15 +191,16 @@ TEST_F(OptionsDialogTest, GuardarOfAnEmptyListWritesZeroBytesAndShowsTheDiskForA
   InDialog([&] {
     Select({0, 1});
     responder_.Script(GTK_RESPONSE_YES);
-    Press(Form7->BitBtn2);
-    EXPECT_FALSE(gtk_widget_get_visible(Form7->Image1));
+    Press(FindWindow<TForm7>("Form7")->BitBtn2);
+    EXPECT_FALSE(gtk_widget_get_visible(FindWindow<TForm7>("Form7")->Image1));
     const gint64 saved_at = g_get_monotonic_time();
-    Press(Form7->BitBtn4);
-    shown_after_save = gtk_widget_get_visible(Form7->Image1);
+    Press(FindWindow<TForm7>("Form7")->BitBtn4);
+    shown_after_save = gtk_widget_get_visible(FindWindow<TForm7>("Form7")->Image1);
     // Events keep running meanwhile: this loop is the proof.
-    EXPECT_TRUE(WaitUntil([] { return !gtk_widget_get_visible(Form7->Image1); }, 3000));
+    EXPECT_TRUE(WaitUntil(
+        [] { return !gtk_widget_get_visible(FindWindow<TForm7>("Form7")->Image1); }, 3000));
     hidden_after_ms = (g_get_monotonic_time() - saved_at) / 1000;
-    still_open = Form7->ShowingModally();
+    still_open = FindWindow<TForm7>("Form7")->ShowingModally();
   });
   EXPECT_TRUE(shown_after_save);
   EXPECT_GE(hidden_after_ms, 950);
@@ -208,7 +213,7 @@ TEST_F(OptionsDialogTest, GuardarOfAnEmptyListWritesZeroBytesAndShowsTheDiskForA
 TEST_F(OptionsDialogTest, AnUnreadableFileIsReportedAndTheDialogDoesNotOpen) {
   ASSERT_EQ(::mkdir(emails_file.c_str(), 0700), 0);  // a folder where the file should be
   OpenOptionsDialog(*owner_);                        // returns at once: nothing to close
-  EXPECT_EQ(Form7, nullptr);
+  EXPECT_EQ(FindWindow<TForm7>("Form7"), nullptr);
   ASSERT_EQ(responder_.boxes.size(), 1u);
   const ui::BoxRecord& box = responder_.boxes[0];
   EXPECT_EQ(box.kind, BoxKind::kError);
@@ -226,10 +231,10 @@ TEST_F(OptionsDialogTest, AFailedGuardarIsReportedAndTheDialogAndFileStayAsTheyW
   fileio::SetWriteFaultHookForTesting(&NoSpaceLeft);
   bool still_open = false, disk_shown = true;
   InDialog([&] {
-    Press(Form7->BitBtn5);
-    Press(Form7->BitBtn4);
-    still_open = Form7->ShowingModally();
-    disk_shown = gtk_widget_get_visible(Form7->Image1);
+    Press(FindWindow<TForm7>("Form7")->BitBtn5);
+    Press(FindWindow<TForm7>("Form7")->BitBtn4);
+    still_open = FindWindow<TForm7>("Form7")->ShowingModally();
+    disk_shown = gtk_widget_get_visible(FindWindow<TForm7>("Form7")->Image1);
   });
   fileio::SetWriteFaultHookForTesting(nullptr);
   EXPECT_TRUE(still_open);
@@ -243,49 +248,51 @@ TEST_F(OptionsDialogTest, AFailedGuardarIsReportedAndTheDialogAndFileStayAsTheyW
 
 TEST_F(OptionsDialogTest, LooksAsDrawn) {
   InDialog([&] {
-    ShowAndWait(Form7->window());
-    GtkWindow* window = Form7->gtk_window();
+    ShowAndWait(FindWindow<TForm7>("Form7")->window());
+    GtkWindow* window = FindWindow<TForm7>("Form7")->gtk_window();
     EXPECT_STREQ(gtk_window_get_title(window), "Opciones de Pivra");
     EXPECT_FALSE(gtk_window_get_resizable(window));
     EXPECT_TRUE(gtk_window_get_modal(window));
     EXPECT_EQ(gtk_window_get_transient_for(window), owner_->gtk_window());
-    EXPECT_EQ(AllocationOf(Form7->window()), (Box{0, 0, 406, 359}));
+    EXPECT_EQ(AllocationOf(FindWindow<TForm7>("Form7")->window()), (Box{0, 0, 406, 359}));
     const struct {
       GtkWidget* widget;
       Box box;
     } placed[] = {
-        {Form7->PageControl1, {16, 16, 376, 280}},
-        {Form7->BitBtn5, {16, 304, 144, 44}},
-        {Form7->BitBtn4, {216, 304, 98, 44}},
-        {Form7->BitBtn3, {318, 304, 74, 44}},
+        {FindWindow<TForm7>("Form7")->PageControl1, {16, 16, 376, 280}},
+        {FindWindow<TForm7>("Form7")->BitBtn5, {16, 304, 144, 44}},
+        {FindWindow<TForm7>("Form7")->BitBtn4, {216, 304, 98, 44}},
+        {FindWindow<TForm7>("Form7")->BitBtn3, {318, 304, 74, 44}},
     };
     for (const auto& p : placed) EXPECT_EQ(AllocationOf(p.widget), p.box);
     // The hidden picture has no allocation yet: its place and size as set.
     gint x = 0, y = 0, width = 0, height = 0;
-    gtk_container_child_get(GTK_CONTAINER(gtk_widget_get_parent(Form7->Image1)), Form7->Image1, "x",
-                            &x, "y", &y, nullptr);
-    gtk_widget_get_size_request(Form7->Image1, &width, &height);
+    gtk_container_child_get(
+        GTK_CONTAINER(gtk_widget_get_parent(FindWindow<TForm7>("Form7")->Image1)),
+        FindWindow<TForm7>("Form7")->Image1, "x", &x, "y", &y, nullptr);
+    gtk_widget_get_size_request(FindWindow<TForm7>("Form7")->Image1, &width, &height);
     EXPECT_EQ((Box{x, y, width, height}), (Box{167, 316, 32, 32}));
     // On the page, relative to it.
     GtkAllocation page;
-    gtk_widget_get_allocation(Form7->TabSheet1, &page);
-    const Box list = AllocationOf(Form7->ListBox1_scroll);
+    gtk_widget_get_allocation(FindWindow<TForm7>("Form7")->TabSheet1, &page);
+    const Box list = AllocationOf(FindWindow<TForm7>("Form7")->ListBox1_scroll);
     EXPECT_EQ((Box{list.x - page.x, list.y - page.y, list.width, list.height}),
               (Box{8, 8, 352, 192}));
-    const Box add = AllocationOf(Form7->BitBtn1);
+    const Box add = AllocationOf(FindWindow<TForm7>("Form7")->BitBtn1);
     EXPECT_EQ((Box{add.x - page.x, add.y - page.y, add.width, add.height}), (Box{8, 208, 72, 32}));
-    const Box del = AllocationOf(Form7->BitBtn2);
+    const Box del = AllocationOf(FindWindow<TForm7>("Form7")->BitBtn2);
     EXPECT_EQ((Box{del.x - page.x, del.y - page.y, del.width, del.height}), (Box{80, 208, 72, 32}));
     EXPECT_STREQ(
-        gtk_notebook_get_tab_label_text(GTK_NOTEBOOK(Form7->PageControl1), Form7->TabSheet1),
+        gtk_notebook_get_tab_label_text(GTK_NOTEBOOK(FindWindow<TForm7>("Form7")->PageControl1),
+                                        FindWindow<TForm7>("Form7")->TabSheet1),
         "Email");
-    EXPECT_EQ(
-        gtk_tree_selection_get_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(Form7->ListBox1))),
-        GTK_SELECTION_MULTIPLE);
-    EXPECT_EQ(FontPixels(Form7->ListBox1), 16);
-    EXPECT_FALSE(gtk_widget_get_visible(Form7->Image1));
+    EXPECT_EQ(gtk_tree_selection_get_mode(gtk_tree_view_get_selection(
+                  GTK_TREE_VIEW(FindWindow<TForm7>("Form7")->ListBox1))),
+              GTK_SELECTION_MULTIPLE);
+    EXPECT_EQ(FontPixels(FindWindow<TForm7>("Form7")->ListBox1), 16);
+    EXPECT_FALSE(gtk_widget_get_visible(FindWindow<TForm7>("Form7")->Image1));
     for (const char* name : {"Emails", "add", "delete", "PREDETERMINADO", "GUARDAR", "CERRAR"}) {
-      EXPECT_NE(FindByAccessibleName(Form7->window(), name), nullptr) << name;
+      EXPECT_NE(FindByAccessibleName(FindWindow<TForm7>("Form7")->window(), name), nullptr) << name;
     }
   });
 }

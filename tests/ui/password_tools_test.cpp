@@ -4,12 +4,12 @@
 #include <string>
 
 #include "dialog_test_support.h"
-#include "ui/add_entry_dialog.h"
-#include "ui/edit_entry_dialog.h"
-#include "ui/login_window.h"
-#include "ui/new_user_window.h"
-#include "ui/password_generator_dialog.h"
-#include "ui/widgets.h"
+#include "ui/dialogs/add_entry_dialog.h"
+#include "ui/dialogs/edit_entry_dialog.h"
+#include "ui/dialogs/password_generator_dialog.h"
+#include "ui/kit/widgets.h"
+#include "ui/windows/login_window.h"
+#include "ui/windows/new_user_window.h"
 
 namespace pivra::test {
 namespace {
@@ -46,8 +46,8 @@ bool InAClipboard(const std::string& secret) {
   return false;
 }
 
-TPasswordGenerator* GeneratorOf(const TForm& opener) {
-  return opener.Kept<TPasswordGenerator>(kPasswordGeneratorSlot);
+TPasswordGenerator* GeneratorOf(const TForm& /*opener*/) {
+  return FindWindow<TPasswordGenerator>("PasswordGenerator");
 }
 
 class PasswordToolsTest : public DialogTest {
@@ -155,29 +155,32 @@ TEST_F(PasswordToolsTest, UsarPutsThePreviewInTheFieldKeepingItsMaskAndNothingIn
 TEST_F(PasswordToolsTest, AddDialogDiceAndStrength) {
   std::vector<std::string> words;
   std::string description, generated;
-  WhileShown([&] { OpenAddEntryDialog(*owner_); },
-             [&] {
-               EXPECT_STREQ(ui::AccessibleName(Form5->button_generar_pass), "Generar contraseña");
-               EXPECT_EQ(ui::ShownStrengthStep(Form5->strength_pass.bar), -1);
-               words.push_back(Word(Form5->strength_pass));
-               gtk_entry_set_text(GTK_ENTRY(Form5->Edit_pass), "123456");
-               words.push_back(Word(Form5->strength_pass));
-               description = Description(Form5->strength_pass.bar);
-               // The entry's own user name as password.
-               gtk_entry_set_text(GTK_ENTRY(Form5->Edit_pass), "zqwertolpvx");
-               words.push_back(Word(Form5->strength_pass));
-               gtk_entry_set_text(GTK_ENTRY(Form5->Edit_usuario), "zqwertolpvx");
-               words.push_back(Word(Form5->strength_pass));
-               RunSoon([&] {
-                 generated = gtk_entry_get_text(GTK_ENTRY(GeneratorOf(*Form5)->preview));
-                 gtk_button_clicked(GTK_BUTTON(GeneratorOf(*Form5)->button_use));
-               });
-               gtk_button_clicked(GTK_BUTTON(Form5->button_generar_pass));
-               EXPECT_EQ(TextOf(Form5->Edit_pass), generated);
-               EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(Form5->Edit_pass)));
-               words.push_back(Word(Form5->strength_pass));
-             },
-             [] { gtk_button_clicked(GTK_BUTTON(Form5->BT_CANCELAR_NUEVO_ITEM)); });
+  WhileShown(
+      [&] { OpenAddEntryDialog(*owner_); },
+      [&] {
+        EXPECT_STREQ(ui::AccessibleName(FindWindow<TForm5>("Form5")->button_generar_pass),
+                     "Generar contraseña");
+        EXPECT_EQ(ui::ShownStrengthStep(FindWindow<TForm5>("Form5")->strength_pass.bar), -1);
+        words.push_back(Word(FindWindow<TForm5>("Form5")->strength_pass));
+        gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm5>("Form5")->Edit_pass), "123456");
+        words.push_back(Word(FindWindow<TForm5>("Form5")->strength_pass));
+        description = Description(FindWindow<TForm5>("Form5")->strength_pass.bar);
+        // The entry's own user name as password.
+        gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm5>("Form5")->Edit_pass), "zqwertolpvx");
+        words.push_back(Word(FindWindow<TForm5>("Form5")->strength_pass));
+        gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm5>("Form5")->Edit_usuario), "zqwertolpvx");
+        words.push_back(Word(FindWindow<TForm5>("Form5")->strength_pass));
+        RunSoon([&] {
+          generated =
+              gtk_entry_get_text(GTK_ENTRY(GeneratorOf(*FindWindow<TForm5>("Form5"))->preview));
+          gtk_button_clicked(GTK_BUTTON(GeneratorOf(*FindWindow<TForm5>("Form5"))->button_use));
+        });
+        gtk_button_clicked(GTK_BUTTON(FindWindow<TForm5>("Form5")->button_generar_pass));
+        EXPECT_EQ(TextOf(FindWindow<TForm5>("Form5")->Edit_pass), generated);
+        EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(FindWindow<TForm5>("Form5")->Edit_pass)));
+        words.push_back(Word(FindWindow<TForm5>("Form5")->strength_pass));
+      },
+      [] { gtk_button_clicked(GTK_BUTTON(FindWindow<TForm5>("Form5")->BT_CANCELAR_NUEVO_ITEM)); });
   EXPECT_EQ(words,
             (std::vector<std::string>{"", "Muy débil", "Aceptable", "Muy débil", "Muy fuerte"}));
   EXPECT_EQ(description, "Fortaleza: Muy débil");
@@ -188,22 +191,28 @@ TEST_F(PasswordToolsTest, EditDialogDiceAndStrength) {
   const TData entry{"", "Gmail", "ana", "ana@x.com", "123456", "01/02/2023", "", "", "", 2};
   std::vector<std::string> words;
   std::optional<TData> edited;
-  WhileShown([&] { edited = RunEditEntryDialog(*owner_, entry); },
-             [&] {
-               EXPECT_STREQ(ui::AccessibleName(Form6->button_generar_pass), "Generar contraseña");
-               words.push_back(Word(Form6->strength_pass));  // the stored password, at once
-               gtk_entry_set_text(GTK_ENTRY(Form6->Edit_PASS_EDITAR), "Gmail");
-               words.push_back(Word(Form6->strength_pass));
-               gtk_entry_set_text(GTK_ENTRY(Form6->Edit_PASS_EDITAR), "");
-               words.push_back(Word(Form6->strength_pass));
-               RunSoon([] { gtk_button_clicked(GTK_BUTTON(GeneratorOf(*Form6)->button_use)); });
-               gtk_button_clicked(GTK_BUTTON(Form6->button_generar_pass));
-               words.push_back(Word(Form6->strength_pass));
-               gtk_button_clicked(GTK_BUTTON(Form6->BT_ACTUALIZAR_DATOS));
-             },
-             [] {
-               if (Form6 != nullptr) gtk_button_clicked(GTK_BUTTON(Form6->BT_CANCELAR_EDITAR));
-             });
+  WhileShown(
+      [&] { edited = RunEditEntryDialog(*owner_, entry); },
+      [&] {
+        EXPECT_STREQ(ui::AccessibleName(FindWindow<TForm6>("Form6")->button_generar_pass),
+                     "Generar contraseña");
+        words.push_back(
+            Word(FindWindow<TForm6>("Form6")->strength_pass));  // the stored password, at once
+        gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm6>("Form6")->Edit_PASS_EDITAR), "Gmail");
+        words.push_back(Word(FindWindow<TForm6>("Form6")->strength_pass));
+        gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm6>("Form6")->Edit_PASS_EDITAR), "");
+        words.push_back(Word(FindWindow<TForm6>("Form6")->strength_pass));
+        RunSoon([] {
+          gtk_button_clicked(GTK_BUTTON(GeneratorOf(*FindWindow<TForm6>("Form6"))->button_use));
+        });
+        gtk_button_clicked(GTK_BUTTON(FindWindow<TForm6>("Form6")->button_generar_pass));
+        words.push_back(Word(FindWindow<TForm6>("Form6")->strength_pass));
+        gtk_button_clicked(GTK_BUTTON(FindWindow<TForm6>("Form6")->BT_ACTUALIZAR_DATOS));
+      },
+      [] {
+        if (FindWindow<TForm6>("Form6") != nullptr)
+          gtk_button_clicked(GTK_BUTTON(FindWindow<TForm6>("Form6")->BT_CANCELAR_EDITAR));
+      });
   EXPECT_EQ(words, (std::vector<std::string>{"Muy débil", "Muy débil", "", "Muy fuerte"}));
   ASSERT_TRUE(edited.has_value());
   EXPECT_EQ(edited->password.size(), 20u);
@@ -213,20 +222,20 @@ TEST_F(PasswordToolsTest, EditDialogDiceAndStrength) {
 // the only ones.
 TEST_F(PasswordToolsTest, NewUserWindowShowsStrengthAndStillCreatesAWeakOne) {
   StartWindows();
-  ShowAndWait(Form1->window());
-  gtk_button_clicked(GTK_BUTTON(Form1->SpeedButton2));
-  gtk_entry_set_text(GTK_ENTRY(Form3->ed_name_user), "eva");
-  gtk_entry_set_text(GTK_ENTRY(Form3->ed_crear_pass), "eva2024");
-  EXPECT_EQ(Word(Form3->strength_pass), "Muy débil");
-  EXPECT_EQ(Description(Form3->strength_pass.word), "Fortaleza: Muy débil");
-  gtk_entry_set_text(GTK_ENTRY(Form3->ed_crear_pass), "Hj4$kL8@nB2!vR6#");
-  EXPECT_EQ(Word(Form3->strength_pass), "Muy fuerte");
-  gtk_entry_set_text(GTK_ENTRY(Form3->ed_crear_pass), "eva");
-  gtk_entry_set_text(GTK_ENTRY(Form3->ed_repita_pass), "eva");
-  gtk_button_clicked(GTK_BUTTON(Form3->SB_crear_usuario));
+  ShowAndWait(FindWindow<TForm1>("Form1")->window());
+  gtk_button_clicked(GTK_BUTTON(FindWindow<TForm1>("Form1")->SpeedButton2));
+  gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm3>("Form3")->ed_name_user), "eva");
+  gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm3>("Form3")->ed_crear_pass), "eva2024");
+  EXPECT_EQ(Word(FindWindow<TForm3>("Form3")->strength_pass), "Muy débil");
+  EXPECT_EQ(Description(FindWindow<TForm3>("Form3")->strength_pass.word), "Fortaleza: Muy débil");
+  gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm3>("Form3")->ed_crear_pass), "Hj4$kL8@nB2!vR6#");
+  EXPECT_EQ(Word(FindWindow<TForm3>("Form3")->strength_pass), "Muy fuerte");
+  gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm3>("Form3")->ed_crear_pass), "eva");
+  gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm3>("Form3")->ed_repita_pass), "eva");
+  gtk_button_clicked(GTK_BUTTON(FindWindow<TForm3>("Form3")->SB_crear_usuario));
   EXPECT_TRUE(responder_.boxes.empty());
-  EXPECT_FALSE(Form3->Visible());
-  EXPECT_EQ(Word(Form3->strength_pass), "");  // the fields were emptied
+  EXPECT_FALSE(FindWindow<TForm3>("Form3")->Visible());
+  EXPECT_EQ(Word(FindWindow<TForm3>("Form3")->strength_pass), "");  // the fields were emptied
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Passwords on the clipboard, as another program on the same desktop sees
 // them: what a copy from a password field offers, when it is taken back, what
 // is left alone, and that password fields never offer PRIMARY.
-#include "ui/secret_clipboard.h"
+#include "ui/kit/secret_clipboard.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "dialog_test_support.h"
-#include "ui/add_entry_dialog.h"
-#include "ui/details_window.h"
-#include "ui/edit_entry_dialog.h"
-#include "ui/login_window.h"
-#include "ui/startup.h"
+#include "ui/app/startup.h"
+#include "ui/dialogs/add_entry_dialog.h"
+#include "ui/dialogs/edit_entry_dialog.h"
+#include "ui/windows/details_window.h"
+#include "ui/windows/login_window.h"
 
 namespace pivra::test {
 namespace {
@@ -315,7 +315,7 @@ TEST_F(SecretClipboardTest, TheProgramsEndTakesTheCopiedPasswordBack) {
     SelectAll(details.Edit3);
     g_signal_emit_by_name(details.Edit3, "copy-clipboard");
     copied = Other().Text(GDK_SELECTION_CLIPBOARD) == kPassword;
-    gtk_button_clicked(GTK_BUTTON(Form1->button_cerrar));
+    gtk_button_clicked(GTK_BUTTON(FindWindow<TForm1>("Form1")->button_cerrar));
   });
   RunApplication();
   EXPECT_TRUE(copied);
@@ -378,12 +378,14 @@ TEST_F(SecretClipboardTest, TheDialogsPasswordFieldsCopyAsSecrets) {
     std::function<GtkWidget*()> eye;
     std::function<void()> close;
   } dialogs[] = {
-      {"add", [this] { OpenAddEntryDialog(*owner_); }, [] { return Form5->Edit_pass; },
-       [] { return Form5->button_pass_add; },
-       [] { gtk_button_clicked(GTK_BUTTON(Form5->BT_CANCELAR_NUEVO_ITEM)); }},
-      {"edit", [&] { RunEditEntryDialog(*owner_, entry); }, [] { return Form6->Edit_PASS_EDITAR; },
-       [] { return Form6->button_pass_editar; },
-       [] { gtk_button_clicked(GTK_BUTTON(Form6->BT_CANCELAR_EDITAR)); }},
+      {"add", [this] { OpenAddEntryDialog(*owner_); },
+       [] { return FindWindow<TForm5>("Form5")->Edit_pass; },
+       [] { return FindWindow<TForm5>("Form5")->button_pass_add; },
+       [] { gtk_button_clicked(GTK_BUTTON(FindWindow<TForm5>("Form5")->BT_CANCELAR_NUEVO_ITEM)); }},
+      {"edit", [&] { RunEditEntryDialog(*owner_, entry); },
+       [] { return FindWindow<TForm6>("Form6")->Edit_PASS_EDITAR; },
+       [] { return FindWindow<TForm6>("Form6")->button_pass_editar; },
+       [] { gtk_button_clicked(GTK_BUTTON(FindWindow<TForm6>("Form6")->BT_CANCELAR_EDITAR)); }},
   };
   for (const auto& d : dialogs) {
     SCOPED_TRACE(d.dialog);

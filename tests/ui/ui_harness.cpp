@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include "accounts/account_store.h"
-#include "ui/app_state.h"
-#include "ui/application.h"
-#include "ui/startup.h"
-#include "ui/widgets.h"
+#include "ui/app/app_state.h"
+#include "ui/app/application.h"
+#include "ui/app/startup.h"
+#include "ui/kit/widgets.h"
 
 namespace pivra::test {
 namespace {
@@ -220,6 +220,19 @@ MemoKeyOutcome PressKeyAtEndOfMemo(GtkWidget* window, GtkWidget* memo, guint key
   SendKey(window, keyval, state);
   GtkWidget* now = gtk_window_get_focus(GTK_WINDOW(window));
   return {now == memo ? "" : ui::AccessibleName(now), ui::MemoText(memo)};
+}
+
+TForm* FindTopLevel(const std::string& name) {
+  TForm* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    GtkWidget* window = GTK_WIDGET(w->data);
+    TForm* form = TForm::FromWindow(window);
+    if (form == nullptr || name != gtk_widget_get_name(window)) continue;
+    if (found == nullptr || (gtk_widget_get_visible(window) && !found->Visible())) found = form;
+  }
+  g_list_free(windows);
+  return found;
 }
 
 GtkWidget* FindByAccessibleName(GtkWidget* root, const std::string& name) {

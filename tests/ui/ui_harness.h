@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "ui/dialogs.h"
+#include "ui/kit/form.h"
+#include "ui/kit/message_boxes.h"
 
 namespace pivra::test {
 
@@ -51,6 +52,15 @@ MemoKeyOutcome PressKeyAtEndOfMemo(GtkWidget* window, GtkWidget* memo, guint key
                                    guint state = 0);
 // The first widget below `root` with that accessible name, or null.
 GtkWidget* FindByAccessibleName(GtkWidget* root, const std::string& name);
+
+// The window object of the open top-level window whose widget name is
+// `name` ("Form5", "HealthReport"...), the shown one when there are
+// several; null when there is none.
+TForm* FindTopLevel(const std::string& name);
+template <class Form>
+Form* FindWindow(const std::string& name) {
+  return dynamic_cast<Form*>(FindTopLevel(name));
+}
 
 // Records every box and answers from a script (OK when the script is empty).
 class RecordingResponder : public ui::BoxResponder {

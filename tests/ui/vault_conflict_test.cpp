@@ -9,8 +9,8 @@
 
 #include "common/file_io.h"
 #include "main_window_fixture.h"
-#include "ui/application.h"
-#include "ui/vault_prompts.h"
+#include "ui/app/application.h"
+#include "ui/kit/vault_prompts.h"
 #include "vault/vault_store.h"
 
 namespace pivra::test {

@@ -1,4 +1,4 @@
-#include "accounts/base64.h"
+#include "common/base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vault/password_audit.h"
+#include "passwords/password_audit.h"
 
 #include <gtest/gtest.h>
 

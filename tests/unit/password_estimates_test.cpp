@@ -1,14 +1,14 @@
 // The estimates made ahead of time for the security report: the report gets
 // what a fresh estimate would give, even for entries changed after the
 // background run, and a run stopped half way leaves nothing missing.
-#include "vault/password_estimates.h"
+#include "passwords/password_estimates.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "vault/password_audit.h"
+#include "passwords/password_audit.h"
 
 namespace pivra {
 namespace {

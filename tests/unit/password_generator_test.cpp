@@ -1,4 +1,4 @@
-#include "common/password_generator.h"
+#include "passwords/password_generator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "common/password_strength.h"
+#include "passwords/password_strength.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/password_generator.h"
+#include "passwords/password_generator.h"
 
 namespace pivra {
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "accounts/base64.h"
+#include "common/base64.h"
 #include "common/file_io.h"
 #include "support/temp_dir.h"
 
