@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Gathers the licence notices of the libraries Pivra uses into one folder:
-#   licence-notices.sh DEST [PACKAGE...] -- PROGRAM...
-# For every shared library that a PROGRAM links directly (its NEEDED entries)
-# the Debian package that holds it is found, and that package's copyright file
-# is copied to DEST/<package>.txt. The PACKAGEs before "--" are libraries
+# Gathers the licence notices of Pivra and of the libraries it uses into one
+# folder:
+#   licence-notices.sh DEST LICENCE [PACKAGE...] -- PROGRAM...
+# LICENCE is Pivra's own licence (COPYING), copied to DEST/pivra.txt. For
+# every shared library that a PROGRAM links directly (its NEEDED entries) the
+# Debian package that holds it is found, and that package's copyright file is
+# copied to DEST/<package>.txt. The PACKAGEs before "--" are libraries
 # compiled into the programs from their headers only, which leave no NEEDED
-# entry; their copyright files are copied the same way. DEST/LEEME.txt lists
-# both groups. A library that no Debian package holds stops the run, so a
-# package is never shipped without the notice of something it links.
+# entry; their copyright files are copied the same way. DEST/LEEME.txt names
+# Pivra's own licence and lists both groups. A library that no Debian package
+# holds stops the run, so a package is never shipped without the notice of
+# something it links.
 set -euo pipefail
 
 die() {
@@ -15,9 +18,11 @@ die() {
   exit 1
 }
 
-[ $# -ge 3 ] || die "usage: licence-notices.sh DEST [PACKAGE...] -- PROGRAM..."
+[ $# -ge 4 ] || die "usage: licence-notices.sh DEST LICENCE [PACKAGE...] -- PROGRAM..."
 dest="$1"
-shift
+own_licence="$2"
+shift 2
+[ -r "$own_licence" ] || die "$own_licence: Pivra's licence is missing"
 compiled_in=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do
   compiled_in+=("$1")
@@ -76,14 +81,19 @@ copy_notice() {
 }
 
 mkdir -p "$dest"
+install -m 644 "$own_licence" "$dest/pivra.txt"
 mapfile -t runtime_sorted < <(printf '%s\n' "${!runtime[@]}" | LC_ALL=C sort)
 for package in "${runtime_sorted[@]}" "${compiled_in[@]}"; do copy_notice "$package"; done
 
 {
-  echo "Avisos de licencia de las bibliotecas que usa Pivra"
+  echo "Avisos de licencia de Pivra y de las bibliotecas que usa"
   echo
-  echo "Cada archivo PAQUETE.txt de esta carpeta es el aviso de copyright y"
-  echo "licencia que Debian publica para ese paquete."
+  echo "pivra.txt es la licencia del propio Pivra: Pivra es software libre"
+  echo "bajo la Licencia Pública General de GNU (GNU GPL), versión 3 o (a su"
+  echo "elección) cualquier versión posterior."
+  echo
+  echo "Cada uno de los demás archivos PAQUETE.txt de esta carpeta es el aviso"
+  echo "de copyright y licencia que Debian publica para ese paquete."
   echo
   echo "Bibliotecas de Debian que Pivra necesita al ejecutarse:"
   printf '  %s\n' "${runtime_sorted[@]}"

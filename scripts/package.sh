@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the release package: a Release build with Debian's hardening flags in
 # its own folder, build-release/, checked and packed into
-# build-release/pivra-<version>-linux-<processor>.tar.gz.
+# build-release/pivra-<version>-linux-<processor>.tar.gz. Installs only what
+# building and packing take, none of the test tools: the release tree has no
+# tests.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ensure_packages
+ensure_build_packages
 release="$PIVRA_ROOT/build-release"
 if [ ! -f "$release/build.ninja" ]; then
   cmake -S "$PIVRA_ROOT" -B "$release" -G Ninja \

@@ -8,6 +8,7 @@
 #include "cli/cli_args.h"
 #include "cli/commands.h"
 #include "common/process_guard.h"
+#include "common/program_version.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     return std::cout.flush() ? 0 : 2;
   }
   if (args.version) {
-    std::cout << "pivra-cli " PIVRA_VERSION "\n";
+    std::cout << "pivra-cli " << pivra::kProgramVersion << "\n";
     return std::cout.flush() ? 0 : 2;
   }
   const std::optional<pivra::Paths> paths = ConfigPaths(args);

@@ -33,7 +33,7 @@ ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 # The whole top level of the folder: a test program or anything else that
 # slips into the install rules shows up here.
 TOP_LEVEL = {"pivra", "pivra-cli", "Pivra_config", "pivra.desktop", "instalar-en-menu.sh",
-             "icons", "man", "README.md", "licencias"}
+             "icons", "man", "README.md", "licencias", "COPYING", "LEEME.md"}
 # A folder name a careless script would break on: blanks, quotes, $, `, \.
 ODD_FOLDER = "Mis programas/Pivra \"nueva\" $HOME `x` a\\b"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/program_version.h"
 #include "passwords/password_strength.h"
 #include "ui/app/app_state.h"
 #include "ui/dialogs/options_dialog.h"
@@ -74,7 +75,7 @@ TForm6::~TForm6() = default;
 
 void TForm6::BuildWindow() {
   gtk_widget_set_name(window_, "Form6");
-  gtk_window_set_title(gtk_window(), "Pivra 1.3");
+  gtk_window_set_title(gtk_window(), kProgramTitle);
   gtk_window_set_resizable(gtk_window(), FALSE);
   gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER);
   Panel1 = gtk_event_box_new();

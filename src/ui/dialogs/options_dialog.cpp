@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "accounts/email_list.h"
+#include "common/program_version.h"
 #include "ui/app/app_state.h"
 #include "ui/kit/email_file_ui.h"
 #include "ui/kit/lists.h"
@@ -126,7 +127,7 @@ bool TForm7::HasCurrentRow() const {
 
 void TForm7::BitBtn1Click() {
   std::optional<std::string> typed =
-      ui::InputBox(gtk_window(), "Pivra 1.3", "Agregar nuevo email: ");
+      ui::InputBox(gtk_window(), kProgramTitle, "Agregar nuevo email: ");
   if (!typed || typed->empty()) return;
   rows_.push_back(std::move(*typed));
   ui::AppendListRow(store_, rows_.size() - 1);

@@ -1,11 +1,12 @@
 #include "ui/kit/message_boxes.h"
+#include "common/program_version.h"
 
 #include <cstdlib>
 
 namespace pivra::ui {
 namespace {
 
-constexpr const char* kAppTitle = "Pivra 1.3";
+constexpr const char* kAppTitle = kProgramTitle;
 
 BoxResponder* responder = nullptr;
 std::function<void()> kill_hook;

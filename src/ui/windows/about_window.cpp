@@ -1,5 +1,8 @@
 #include "ui/windows/about_window.h"
 
+#include <string>
+
+#include "common/program_version.h"
 #include "ui/kit/modal_form.h"
 #include "ui/kit/pictures.h"
 #include "ui/kit/widgets.h"
@@ -13,6 +16,11 @@ constexpr const char* kDescription =
 constexpr const char* kKeeper =
     "Es un guardián de contraseñas: cada usuario tiene su propia lista, cifrada con su "
     "contraseña maestra y guardada solo en esta computadora.";
+constexpr const char* kLicence =
+    "Pivra es software libre: puede redistribuirlo y modificarlo según la Licencia Pública "
+    "General de GNU (GPL), versión 3 o cualquier versión posterior. Se ofrece SIN NINGUNA "
+    "GARANTÍA. El texto de la licencia está en el archivo COPYING, junto al programa.";
+constexpr const char* kOrigin = "Hecho por el equipo de Pivra; esta copia viene del paquete pivra-";
 
 GtkWidget* NewWrappedLabel(const char* text) {
   GtkWidget* label = gtk_label_new(text);
@@ -38,12 +46,17 @@ class AboutWindow : public TModalForm {
     ui::SetAccessibleName(logo, "Pivra");
     gtk_box_pack_start(GTK_BOX(column), logo, FALSE, FALSE, 0);
     GtkWidget* name = gtk_label_new(nullptr);
-    gtk_label_set_markup(GTK_LABEL(name),
-                         "<span size=\"x-large\" weight=\"bold\">Pivra 1.3</span>");
-    ui::SetAccessibleName(name, "Pivra 1.3");
+    gchar* markup =
+        g_markup_printf_escaped("<span size=\"x-large\" weight=\"bold\">%s</span>", kProgramTitle);
+    gtk_label_set_markup(GTK_LABEL(name), markup);
+    g_free(markup);
+    ui::SetAccessibleName(name, kProgramTitle);
     gtk_box_pack_start(GTK_BOX(column), name, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), NewWrappedLabel(kDescription), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), NewWrappedLabel(kKeeper), FALSE, FALSE, 0);
+    const std::string origin = std::string(kOrigin) + kProgramVersion + ".";
+    gtk_box_pack_start(GTK_BOX(column), NewWrappedLabel(origin.c_str()), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), NewWrappedLabel(kLicence), FALSE, FALSE, 0);
 
     close_ = gtk_button_new_with_label("CERRAR");
     ui::SetAccessibleName(close_, "CERRAR");
