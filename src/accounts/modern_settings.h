@@ -31,6 +31,8 @@ struct ModernSettings {
 };
 
 // nullopt when a key is missing or damaged: such a file verifies no password.
+// Parameters beyond the ceiling (see user_key.h) throw KeyDerivationError
+// with kKdfParamsDamaged instead, before any derivation.
 std::optional<ModernSettings> ReadModernSettings(const IniFile& ini);
 
 // A whole data.ini for a modern user, in the order listed above.

@@ -12,11 +12,6 @@ constexpr char kKdfContext[crypto_kdf_CONTEXTBYTES + 1] = "PivraKey";
 constexpr uint64_t kVaultSubkey = 1;
 constexpr uint64_t kCheckSubkey = 2;
 
-// Bounds on what a stored file may ask for: libsodium's own, and no more
-// than 4 GiB and 32 passes, so a damaged data.ini cannot hang a login.
-constexpr uint64_t kMaxOpslimit = 32;
-constexpr uint64_t kMaxMemlimit = uint64_t{4} << 30;
-
 static_assert(crypto_pwhash_ALG_ARGON2ID13 == kArgon2id13);
 static_assert(crypto_kdf_KEYBYTES == 32);
 static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == kVaultKeyBytes);
@@ -31,11 +26,23 @@ KdfParams DefaultKdfParams() {
                    crypto_pwhash_argon2id_MEMLIMIT_MODERATE};
 }
 
+static_assert(kMaxOpslimit == uint64_t{4} * crypto_pwhash_argon2id_OPSLIMIT_MODERATE);
+static_assert(kMaxMemlimit <= crypto_pwhash_argon2id_MEMLIMIT_MAX);
+
+bool KdfParamsBeyondCeiling(const KdfParams& params) {
+  return params.opslimit > kMaxOpslimit || params.memlimit > kMaxMemlimit;
+}
+
 bool KdfParamsAccepted(const KdfParams& params) {
   return params.alg == kArgon2id13 && params.opslimit >= crypto_pwhash_argon2id_OPSLIMIT_MIN &&
-         params.opslimit <= kMaxOpslimit &&
-         params.memlimit >= crypto_pwhash_argon2id_MEMLIMIT_MIN &&
-         params.memlimit <= kMaxMemlimit && params.memlimit <= crypto_pwhash_argon2id_MEMLIMIT_MAX;
+         params.memlimit >= crypto_pwhash_argon2id_MEMLIMIT_MIN && !KdfParamsBeyondCeiling(params);
+}
+
+void CheckKdfParams(const KdfParams& params) {
+  if (KdfParamsBeyondCeiling(params)) throw KeyDerivationError(kKdfParamsDamaged);
+  if (!KdfParamsAccepted(params)) {
+    throw KeyDerivationError("Los par\xc3\xa1metros de la clave guardados no son v\xc3\xa1lidos.");
+  }
 }
 
 Salt NewSalt() {
@@ -47,9 +54,7 @@ Salt NewSalt() {
 
 DerivedKeys DeriveKeys(std::string_view password, const KdfParams& params, const Salt& salt) {
   EnsureSodium();
-  if (!KdfParamsAccepted(params)) {
-    throw KeyDerivationError("Los par\xc3\xa1metros de la clave guardados no son v\xc3\xa1lidos.");
-  }
+  CheckKdfParams(params);  // before anything runs
   SecretBytes master(crypto_kdf_KEYBYTES);
   if (crypto_pwhash(master.data(), master.size(), password.data(), password.size(), salt.data(),
                     params.opslimit, static_cast<std::size_t>(params.memlimit),

@@ -35,10 +35,25 @@ struct KdfParams {
 
 // The parameters an upgrade gives a user today.
 KdfParams DefaultKdfParams();
-// False for parameters this program refuses to run: another algorithm, or
-// limits outside what libsodium accepts or so large that a damaged file could
-// make a login take hours.
+
+// The most any stored parameters may ask for: four times the passes new
+// users get, and 1 GiB. The same on every computer, so that a user made on a
+// large machine still opens on a small one, and a damaged or hostile file
+// cannot make a login take minutes or exhaust the memory.
+inline constexpr uint64_t kMaxOpslimit = 12;
+inline constexpr uint64_t kMaxMemlimit = uint64_t{1} << 30;
+inline constexpr const char* kKdfParamsDamaged =
+    "Los parámetros de la clave de este usuario parecen dañados: piden más de 12 pasadas o "
+    "más de 1 GiB de memoria, y Pivra no los usa. No se comprobó la clave.";
+
+// True for parameters beyond that ceiling.
+bool KdfParamsBeyondCeiling(const KdfParams& params);
+// False for parameters this program refuses to run: another algorithm,
+// limits below what libsodium accepts, or beyond the ceiling.
 bool KdfParamsAccepted(const KdfParams& params);
+// Throws KeyDerivationError, without running anything, for parameters that
+// are not accepted: kKdfParamsDamaged for those beyond the ceiling.
+void CheckKdfParams(const KdfParams& params);
 
 // 16 bytes from the system's random source.
 Salt NewSalt();

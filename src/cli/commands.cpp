@@ -49,6 +49,11 @@ class CliPrompts : public VaultPrompts {
       case VaultNotice::kKeepCopyFailed:
         throw CommandError("no se pudo guardar una copia del archivo anterior en \"" + path +
                            "\"; no se guardó nada");
+      case VaultNotice::kBackupNotRefreshed:
+        // The entries are stored: a warning, not a failure (a retry would
+        // store them twice).
+        std::cerr << "pivra-cli: aviso: " << BackupNotRefreshedText(path) << "\n";
+        return;
     }
   }
   void ReportError(const std::string& message) override { throw CommandError(message); }

@@ -5,10 +5,13 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace pivra::fileio {
 namespace {
@@ -183,6 +186,11 @@ std::size_t ReadFileInto(const std::string& path,
   }
 }
 
+namespace {
+void ReplaceFileAtomic(const std::string& path, mode_t mode, Permissions rule,
+                       const std::function<int(int fd)>& fill);
+}  // namespace
+
 void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode,
                      Permissions rule) {
   WriteFileAtomic(path, data.data(), data.size(), mode, rule);
@@ -190,6 +198,17 @@ void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode
 
 void WriteFileAtomic(const std::string& path, const void* data, std::size_t size, mode_t mode,
                      Permissions rule) {
+  ReplaceFileAtomic(path, mode, rule, [&](int fd) {
+    return WriteAll(fd, path, static_cast<const char*>(data), size);
+  });
+}
+
+namespace {
+
+// Replaces `path` with what `fill(fd)` writes into a fresh temporary file
+// beside it (fill returns 0, or the errno that ended it).
+void ReplaceFileAtomic(const std::string& path, mode_t mode, Permissions rule,
+                       const std::function<int(int fd)>& fill) {
   // A link is kept and what it leads to is replaced, in that file's folder:
   // renaming over the link itself would leave its target with stale data.
   const std::string target = ResolveLinks(path);
@@ -204,12 +223,21 @@ void WriteFileAtomic(const std::string& path, const void* data, std::size_t size
     Fail(err, path);
   };
   if (::fchmod(fd.get(), ModeFor(target, mode, rule)) != 0) fail(errno);
-  if (int err = WriteAll(fd.get(), path, static_cast<const char*>(data), size); err != 0) fail(err);
+  int err = 0;
+  try {
+    err = fill(fd.get());
+  } catch (...) {
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  if (err != 0) fail(err);
   if (::fsync(fd.get()) != 0) fail(errno);
-  if (int err = fd.Close(); err != 0) fail(err);
+  if (int closed = fd.Close(); closed != 0) fail(closed);
   if (::rename(tmp.c_str(), target.c_str()) != 0) fail(errno);
   SyncFolder(folder);
 }
+
+}  // namespace
 
 FileIdentity IdentityOf(const std::string& path) {
   struct stat st;
@@ -244,8 +272,21 @@ void CreateFileAtomic(const std::string& path, const void* data, std::size_t siz
 }
 
 void CopyFileAtomic(const std::string& from, const std::string& to, mode_t mode, Permissions rule) {
-  std::string bytes = ReadFile(from);
-  WriteFileAtomic(to, bytes, mode, rule);
+  std::size_t size = 0;
+  Fd source(OpenRegularFile(from, size, nullptr));
+  // Streamed in pieces: a copy never needs memory for the whole file.
+  ReplaceFileAtomic(to, mode, rule, [&](int fd) {
+    std::array<char, 1 << 16> chunk;
+    for (;;) {
+      const ssize_t got = ::read(source.get(), chunk.data(), chunk.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno;
+      if (got == 0) return 0;
+      if (int err = WriteAll(fd, to, chunk.data(), static_cast<std::size_t>(got)); err != 0) {
+        return err;
+      }
+    }
+  });
 }
 
 std::string ResolveLinks(const std::string& path) {
@@ -277,6 +318,12 @@ PathState Examine(const std::string& path) noexcept {
   }
   if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return PathState::kUnexaminable;
   return PathState::kPresent;
+}
+
+bool FolderWritable(const std::string& path) noexcept {
+  struct statvfs mount;
+  if (::statvfs(path.c_str(), &mount) == 0 && (mount.f_flag & ST_RDONLY) != 0) return false;
+  return ::access(path.c_str(), W_OK) == 0;
 }
 
 bool Exists(const std::string& path) noexcept {

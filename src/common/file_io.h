@@ -103,6 +103,9 @@ PathState Examine(const std::string& path) noexcept;
 bool Exists(const std::string& path) noexcept;
 // True when `path` is a folder (links followed).
 bool IsDirectory(const std::string& path) noexcept;
+// True when files can be made in the folder `path`: it is writable for this
+// process and not on a read-only mount.
+bool FolderWritable(const std::string& path) noexcept;
 // Deletes a file; false when it could not be deleted (missing included).
 bool DeleteFile(const std::string& path) noexcept;
 // Creates one folder level. Throws FileError (EEXIST included).

@@ -4,14 +4,16 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
-#include "common/sodium_start.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 
+#include "common/sodium_start.h"
 #include "passwords/password_audit.h"
 #include "passwords/password_strength.h"
 
@@ -100,30 +102,41 @@ std::size_t PasswordEstimates::known() const {
 
 void PasswordEstimates::StartBackground(const EntryList& list) {
   StopBackground();
-  SecretBytes records;
-  std::vector<std::size_t> offsets;
-  offsets.reserve(list.size() + 1);
+  // Shared by the workers, wiped when the last of them lets it go.
+  auto records = std::make_shared<SecretBytes>();
+  auto offsets = std::make_shared<std::vector<std::size_t>>();
+  offsets->reserve(list.size() + 1);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    offsets.push_back(records.size());
-    AppendRecord(list.entry(i), records);
+    offsets->push_back(records->size());
+    AppendRecord(list.entry(i), *records);
   }
-  offsets.push_back(records.size());
+  offsets->push_back(records->size());
+  const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
   try {
-    // The copy goes with the thread: it is wiped as soon as the run ends.
-    worker_ = std::jthread([this, records = std::move(records), offsets = std::move(offsets)](
-                               const std::stop_token& stop) { Run(stop, records, offsets); });
+    for (std::size_t w = 0; w < workers; ++w) {
+      ++running_;
+      try {
+        workers_.emplace_back([this, records, offsets, w, workers](const std::stop_token& stop) {
+          Run(stop, *records, *offsets, w, workers);
+        });
+      } catch (...) {
+        --running_;
+        throw;
+      }
+    }
   } catch (const std::system_error&) {
-    // No thread to be had: the report estimates everything when it opens.
+    // No (more) threads to be had: the report estimates what is missing when it opens.
   }
 }
 
 void PasswordEstimates::Run(const std::stop_token& stop, const SecretBytes& records,
-                            const std::vector<std::size_t>& offsets) noexcept {
+                            const std::vector<std::size_t>& offsets, std::size_t worker,
+                            std::size_t workers) noexcept {
   // Below the windows' priority, so that typing stays as quick as without
   // it (Linux gives each thread its own nice value); if refused, it runs as is.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
   try {
-    for (std::size_t k = 0; k + 1 < offsets.size() && !stop.stop_requested(); ++k) {
+    for (std::size_t k = worker; k + 1 < offsets.size() && !stop.stop_requested(); k += workers) {
       const unsigned char* record = records.data() + offsets[k];
       const Digest digest = DigestOf(record, offsets[k + 1] - offsets[k]);
       if (Knows(digest, nullptr)) continue;
@@ -132,23 +145,57 @@ void PasswordEstimates::Run(const std::stop_token& stop, const SecretBytes& reco
     }
   } catch (...) {
     // Out of memory, most likely: whatever is missing is estimated when the
-    // report opens, where a failure can be told.
+    // report asks for it, where a failure can be told.
   }
+  --running_;
 }
 
 void PasswordEstimates::StopBackground() noexcept {
-  if (!worker_.joinable()) return;
-  worker_.request_stop();
+  for (std::jthread& worker : workers_) worker.request_stop();
   WaitForBackground();
 }
 
 void PasswordEstimates::WaitForBackground() noexcept {
-  if (!worker_.joinable()) return;
-  try {
-    worker_.join();
-  } catch (const std::system_error&) {
-    // Only a thread joining itself fails, and no estimate calls this.
+  for (std::jthread& worker : workers_) {
+    if (!worker.joinable()) continue;
+    try {
+      worker.join();
+    } catch (const std::system_error&) {
+      // Only a thread joining itself fails, and no estimate calls this.
+    }
   }
+  workers_.clear();
+}
+
+PasswordEstimates::Digest PasswordEstimates::DigestOf(const TData& entry) const {
+  SecretBytes scratch;
+  return DigestOf(entry, scratch);
+}
+
+std::vector<PasswordEstimates::Digest> PasswordEstimates::DigestsOf(const EntryList& list) const {
+  std::vector<Digest> digests(list.size());
+  SecretBytes scratch;
+  for (std::size_t i = 0; i < list.size(); ++i) digests[i] = DigestOf(list.entry(i), scratch);
+  return digests;
+}
+
+std::size_t PasswordEstimates::LookUp(const std::vector<Digest>& digests, std::vector<double>& out,
+                                      std::vector<char>& known) const {
+  out.resize(digests.size(), 0.0);
+  known.resize(digests.size(), 0);
+  std::size_t unknown = 0;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (std::size_t i = 0; i < digests.size(); ++i) {
+    if (known[i]) continue;
+    const auto found = known_.find(digests[i]);
+    if (found == known_.end()) {
+      ++unknown;
+      continue;
+    }
+    out[i] = found->second;
+    known[i] = 1;
+  }
+  return unknown;
 }
 
 std::vector<double> PasswordEstimates::EstimateAll(const EntryList& list) {

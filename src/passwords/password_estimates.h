@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <thread>
@@ -27,10 +28,13 @@ class PasswordEstimates : public EntryListListener {
   PasswordEstimates(const PasswordEstimates&) = delete;
   PasswordEstimates& operator=(const PasswordEstimates&) = delete;
 
-  // Starts estimating every entry of `list` on a thread of its own, from a
-  // copy in wiped memory (the list may change meanwhile); a run under way is
-  // stopped first. Without a thread to be had, nothing is done ahead.
+  // Starts estimating every entry of `list` on threads of their own, one per
+  // processor, from a copy in wiped memory (the list may change meanwhile); a
+  // run under way is stopped first. Without a thread to be had, nothing is
+  // done ahead.
   void StartBackground(const EntryList& list);
+  // True while a background run is estimating.
+  bool BackgroundRunning() const { return running_ > 0; }
   void RowsReplaced(const EntryList& list) override { StartBackground(list); }
   // Stops the background run and waits for its thread; what it estimated is
   // kept.
@@ -48,8 +52,17 @@ class PasswordEstimates : public EntryListListener {
   // How many estimates are kept.
   std::size_t known() const;
 
- private:
+  // What an estimate of each row of a list is kept under, in list order: a
+  // window that follows the background run looks its rows up by these.
   using Digest = std::array<unsigned char, 16>;
+  std::vector<Digest> DigestsOf(const EntryList& list) const;
+  Digest DigestOf(const TData& entry) const;
+  // Fills out[k] with the estimate kept for digests[k] and sets known[k];
+  // returns how many are still unknown (their out[k] is left as it was).
+  std::size_t LookUp(const std::vector<Digest>& digests, std::vector<double>& out,
+                     std::vector<char>& known) const;
+
+ private:
   struct DigestHash {
     std::size_t operator()(const Digest& digest) const noexcept;
   };
@@ -61,15 +74,18 @@ class PasswordEstimates : public EntryListListener {
   // Whether an estimate is kept under `digest`; it goes to `guesses_log10`
   // unless that is null.
   bool Knows(const Digest& digest, double* guesses_log10) const;
-  // The background run over the records of a list, back to back (record k
-  // from offsets[k] to offsets[k + 1]).
+  // One worker of the background run over the records of a list, back to
+  // back (record k from offsets[k] to offsets[k + 1]): the records k with
+  // k % workers == worker.
   void Run(const std::stop_token& stop, const SecretBytes& records,
-           const std::vector<std::size_t>& offsets) noexcept;
+           const std::vector<std::size_t>& offsets, std::size_t worker,
+           std::size_t workers) noexcept;
 
   SecretBytes key_;
   mutable std::mutex mutex_;  // guards known_
   std::unordered_map<Digest, double, DigestHash> known_;
-  std::jthread worker_;
+  std::vector<std::jthread> workers_;
+  std::atomic<int> running_ = 0;  // workers not yet done
 };
 
 }  // namespace pivra

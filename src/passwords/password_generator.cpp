@@ -2,12 +2,12 @@
 
 #include <sodium.h>
 
-#include "common/sodium_start.h"
-
 #include <array>
 #include <cctype>
 #include <stdexcept>
 #include <vector>
+
+#include "common/sodium_start.h"
 
 namespace pivra {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <sodium.h>
 
-#include "common/sodium_start.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+
+#include "common/sodium_start.h"
 
 namespace pivra {
 namespace {

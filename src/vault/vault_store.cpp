@@ -77,6 +77,18 @@ DiskVersion SeenVersion(ReadOutcome outcome, const fileio::FileIdentity& identit
   return DiskVersion::Read(identity, bytes.bytes());
 }
 
+// What this program itself has just written at `path`: so that its next store
+// does not take its own write for another program's.
+DiskVersion StoredVersion(const std::string& path, const SecretBytes& bytes) {
+  fileio::FileIdentity identity;
+  try {
+    identity = fileio::IdentityOf(path);
+  } catch (const fileio::FileError&) {
+    // Compared by content alone then: the identity never matches.
+  }
+  return DiskVersion::Read(identity, {bytes.data(), bytes.size()});
+}
+
 // What is at `path` now, as a load would have seen it.
 DiskVersion VersionNow(const std::string& path) {
   SecretPages bytes;
@@ -297,10 +309,14 @@ BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts)
   backup_seen_ = seen;
   opened_from_backup_ = true;
   failed_load_ = false;
+  // The list shown is the backup's now: the vault is not read again over it
+  // when the window is next activated, even after a failed first load.
+  first_activation_ = false;
   return BackupResult::kLoaded;
 }
 
 SaveResult VaultStore::SaveVault(const EntryList& list, VaultPrompts& prompts) {
+  if (read_only_) return SaveResult::kDone;
   if (failed_load_) return SaveAfterFailedLoad(list, prompts);
   if (list.empty()) return StoreVault(list, StoreMode::kVaultOnly, prompts);
   if (!opened_from_backup_) return StoreVault(list, StoreMode::kVaultAndBackup, prompts);
@@ -332,19 +348,37 @@ SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPr
     prompts.ReportUnableToCreate(vault_file_);
     return SaveResult::kFailed;
   }
-  if (mode == StoreMode::kVaultAndBackup) {
-    try {
-      fileio::CopyFileAtomic(vault_file_, backup_vault_file_, kVaultMode,
-                             fileio::Permissions::kExactly);
-    } catch (const fileio::FileError&) {
-      // The old backup copy, if any, stays; the vault itself is stored.
-    }
-  }
+  // From here on the list is safely stored: nothing turns that into a failure.
+  vault_seen_ = StoredVersion(vault_file_, encrypted);
+  if (mode == StoreMode::kVaultAndBackup) RefreshBackup(encrypted, prompts);
   if (mode != StoreMode::kVaultKeepingOldFiles) {
     fileio::DeleteFile(vault_plain_file_);
     if (codec_.modern()) RemoveOldFormFiles();
   }
   return SaveResult::kDone;
+}
+
+std::string BackupNotRefreshedText(const std::string& reason) {
+  return "la lista se guardó, pero la copia de respaldo no se actualizó: " + reason;
+}
+
+void VaultStore::RefreshBackup(const SecretBytes& stored, VaultPrompts& prompts) noexcept {
+  auto tell = [&prompts](const char* reason) noexcept {
+    try {
+      prompts.Tell(VaultNotice::kBackupNotRefreshed, reason);
+    } catch (...) {
+      // Nobody could be told; the list itself is stored all the same.
+    }
+  };
+  try {
+    fileio::CopyFileAtomic(vault_file_, backup_vault_file_, kVaultMode,
+                           fileio::Permissions::kExactly);
+    if (backup_seen_) backup_seen_ = StoredVersion(backup_vault_file_, stored);
+  } catch (const std::exception& e) {
+    tell(e.what());
+  } catch (...) {
+    tell(kUnknownError);
+  }
 }
 
 bool VaultStore::OldFormFilesPresent() const {
@@ -365,7 +399,11 @@ void VaultStore::RemoveOldFormFiles() {
 
 UpgradeResult VaultStore::UpgradeToModern() {
   if (codec_.modern()) return UpgradeResult{UpgradeStatus::kAlreadyModern, ""};
-  DerivedKeys keys = NewModernKeys(master_password().view());
+  return UpgradeToModern(NewModernKeys(master_password().view()));
+}
+
+UpgradeResult VaultStore::UpgradeToModern(DerivedKeys keys) {
+  if (codec_.modern()) return UpgradeResult{UpgradeStatus::kAlreadyModern, ""};
   // Looked at before the old files go: what another program stored since the
   // load must still be asked about when the list is stored over it.
   const bool vault_changed = vault_seen_.ChangedAt(vault_file_);

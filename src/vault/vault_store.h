@@ -37,7 +37,13 @@ enum class VaultQuestion {
 enum class VaultNotice {
   kVaultLeftAsIs,   // closing after a failed load with the list unchanged: nothing stored
   kKeepCopyFailed,  // the copy of the old vault could not be made: nothing stored
+  // The vault was stored, but refreshing its backup copy failed (the old
+  // copy stays); the text given is the reason. The store still succeeded.
+  kBackupNotRefreshed,
 };
+
+// What kBackupNotRefreshed says, with its reason.
+std::string BackupNotRefreshedText(const std::string& reason);
 
 // The store's questions and reports, in kinds: the window layer words them in
 // message boxes (ui/vault_prompts), pivra-cli answers them, tests script them.
@@ -116,6 +122,9 @@ class VaultStore {
   // that change is still asked about at the next store. Throws
   // KeyDerivationError.
   UpgradeResult UpgradeToModern();
+  // The same with keys already made by NewModernKeys(master_password()), for
+  // a caller that derives them off its own thread.
+  UpgradeResult UpgradeToModern(DerivedKeys keys);
 
   const std::string& login_user() const { return login_user_; }
   // Empty for a user in the modern form.
@@ -128,6 +137,10 @@ class VaultStore {
   const std::string& emails_file() const { return emails_file_; }
   bool first_activation() const { return first_activation_; }
   bool opened_from_backup() const { return opened_from_backup_; }
+  // A store over a folder that cannot be written (a read-only medium): the
+  // list is read as always, and every store writes nothing and asks nothing.
+  void MakeReadOnly() { read_only_ = true; }
+  bool read_only() const { return read_only_; }
   // True while the list shown is what a failed load left behind.
   bool list_from_failed_load() const { return failed_load_; }
 
@@ -149,6 +162,9 @@ class VaultStore {
   bool ChangedOnDisk(StoreMode mode) const;
   std::optional<SaveResult> StoreConflictCopy(const SecretBytes& encrypted, VaultPrompts& prompts);
   bool KeepCopyOfVault(VaultPrompts& prompts);
+  // Copies the vault just stored (`stored` its bytes) over the backup copy;
+  // a failure is told, and the old copy stays.
+  void RefreshBackup(const SecretBytes& stored, VaultPrompts& prompts) noexcept;
 
   Paths paths_;
   std::string login_user_;
@@ -161,6 +177,7 @@ class VaultStore {
   std::string emails_file_;
   bool first_activation_ = true;
   bool opened_from_backup_ = false;
+  bool read_only_ = false;
 
   // Guard against storing over a vault that could not be read: set by a
   // failed load, with a digest of the entries it left so that later changes

@@ -145,6 +145,26 @@ class CliTest(unittest.TestCase):
                          [(b"Gmail", b"05/03/2024", 2), (b"Paypal", today, 28),
                           (b"mi.sitio", b"01/01/2001", 30)])
 
+    def test_an_import_whose_backup_copy_fails_is_a_success_with_a_warning(self):
+        folder = self.add_user("ana", make_rows()[:1])
+        # The backup copy cannot replace a folder of that name: the copy fails
+        # after the vault itself is stored.
+        backup = os.path.join(folder, "bak", "vst.datc")
+        if os.path.exists(backup):
+            os.remove(backup)
+        os.makedirs(os.path.join(backup, "no-vacia"))
+        source = os.path.join(self.dir, "in.jsonl")
+        with open(source, "w") as f:
+            f.write('{"servicio": "Paypal", "password": "a"}\n')
+        result = self.run_cli("import", "ana", source)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("la lista se guardó, pero la copia de respaldo no se actualizó: ",
+                      result.stderr.decode())
+        with open(os.path.join(folder, "vst.datc"), "rb") as f:
+            rows = pv.decrypt_vault(f.read(), PASSWORD.encode())
+        self.assertEqual([r.fields["servicio"] for r in rows], [b"Gmail", b"Paypal"])
+        self.assertTrue(os.path.isdir(backup))
+
     def test_export_csv_reads_back_with_the_expected_cells(self):
         self.add_user("ana", make_rows())
         result = self.run_cli("export", "ana", "--format", "csv")

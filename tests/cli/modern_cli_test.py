@@ -6,6 +6,7 @@ import base64
 import fcntl
 import json
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -115,6 +116,22 @@ class ModernCliTest(unittest.TestCase):
         result = self.run_cli("export", "ana", "--file", name)
         self.assertEqual((result.returncode, result.stdout), (2, b""))
         self.assertIn(TAMPERED, result.stderr.decode())
+
+    # Refused before any derivation: what was asked (32 passes over 4 GiB)
+    # would take minutes and more memory than many computers have.
+    def test_settings_beyond_the_ceiling_are_refused_at_once_as_damaged(self):
+        folder = self.add_modern("ana", pm.sample_rows(1))
+        path = os.path.join(folder, "data.ini")
+        text = read(path).decode("latin-1")
+        text = re.sub(r"opslimit=\d+", "opslimit=32", text)
+        text = re.sub(r"memlimit=\d+", "memlimit=4294967296", text)
+        with open(path, "wb") as f:
+            f.write(text.encode("latin-1"))
+        for command in ("check", "export"):
+            result = self.run_cli(command, "ana")
+            self.assertEqual(result.returncode, 2, result.stderr.decode())
+            self.assertIn("parecen dañados", result.stderr.decode())
+            self.assertEqual(result.stdout, b"")
 
     def test_upgrade_converts_both_files_and_export_gives_the_same_entries(self):
         rows, backup = pm.sample_rows(300), pm.sample_rows(7)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ ino_t InodeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-TEST(BackupCopyFault, AFailedCopyIsSilentAndLeavesTheOldBackupWhole) {
+TEST(BackupCopyFault, AFailedCopyIsToldAndLeavesTheOldBackupWhole) {
   const test::CipherVectors vectors;
   const test::VaultVector& two_rows = vectors.vault("two_rows");
   TempDir dir;
@@ -75,14 +76,35 @@ TEST(BackupCopyFault, AFailedCopyIsSilentAndLeavesTheOldBackupWhole) {
   const SaveResult saved = store.SaveVault(list, prompts);
   fileio::SetWriteFaultHookForTesting(nullptr);
 
+  // A success, told for what it is: the list is stored, its backup copy is not.
   EXPECT_EQ(saved, SaveResult::kDone);
-  EXPECT_TRUE(prompts.shown.empty());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(
+      prompts.shown[0].rfind(
+          "notice " + std::to_string(static_cast<int>(VaultNotice::kBackupNotRefreshed)) + " ", 0),
+      0u);
+  EXPECT_NE(prompts.shown[0].find(std::strerror(ENOSPC)), std::string::npos) << prompts.shown[0];
+  EXPECT_EQ(BackupNotRefreshedText("sin espacio"),
+            "la lista se guardó, pero la copia de respaldo no se actualizó: sin espacio");
   // The vault was stored (the same two rows, so the same bytes) ...
   EXPECT_EQ(ReadTestFile(paths.vault_file("ana")), two_rows.cipher);
   EXPECT_NE(InodeOf(paths.vault_file("ana")), vault_inode);
   // ... and the old backup copy is whole, with no temporary beside it.
   EXPECT_EQ(ReadTestFile(paths.backup_vault_file("ana")), old_backup);
   EXPECT_EQ(Names(paths.backup_folder("ana")), std::vector<std::string>{"vst.datc"});
+
+  // The window stays open and stores again: its own write is no change made
+  // by another program, so nothing is asked and no conflict copy is made.
+  TData added;
+  added.servicio = "Nuevo";
+  list.Append(added);
+  prompts.shown.clear();
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
+  EXPECT_TRUE(prompts.shown.empty());
+  for (const std::string& name : Names(paths.user_folder("ana"))) {
+    EXPECT_EQ(name.find("conflicto"), std::string::npos) << name;
+  }
+  EXPECT_EQ(ReadTestFile(paths.backup_vault_file("ana")), ReadTestFile(paths.vault_file("ana")));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ source "$here/../acceptance/session.sh"
 
 session_require_program "$@"
 shift
-[ $# -gt 0 ] || set -- test_crash_safety test_refused_writes test_damaged_inputs
+[ $# -gt 0 ] || set -- test_crash_safety test_refused_writes test_damaged_inputs test_read_only
 driver="${PIVRA_CRASH_DRIVER:-$bin_dir/pivra_crash_store_driver}"
 if [ ! -x "$driver" ]; then
   echo "missing: $driver (build the pivra_crash_store_driver target)" >&2

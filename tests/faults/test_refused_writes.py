@@ -130,7 +130,7 @@ class VaultWriteTest(RefusedWriteCase):
 
 class BackupWriteTest(RefusedWriteCase):
 
-    def test_a_backup_copy_that_cannot_be_written_is_passed_over_silently(self):
+    def test_a_backup_copy_that_cannot_be_written_is_told_and_the_store_stands(self):
         rows = fs.large_vault(50)
         self.sandbox.add_user(fs.USER, fs.PASSWORD, rows)
         shutil.rmtree(self.sandbox.path(fs.USER, "bak"))
@@ -140,6 +140,11 @@ class BackupWriteTest(RefusedWriteCase):
         self.log_in(app)
         self.wait_count(app, str(len(rows)))
         self.close_main_window(app)
+        # The vault is stored; the failure that came after is told for what it is.
+        box = self.box_or_death(app, "closing")
+        self.assertEqual(box.text, "la lista se guardó, pero la copia de respaldo no se "
+                                   "actualizó: " + os.strerror(errno.ENOTDIR))
+        box.press("Aceptar")
         code = app.exit_code(seconds=harness.EXIT_SECONDS)
         if code is None:
             self.fail("the program did not end; on the screen: %r"

@@ -39,6 +39,9 @@ class HealthReportTest : public MainWindowTest {
   // the report if `act` left it open.
   void InReport(std::function<void()> act) {
     RunSoon([this, act = std::move(act)] {
+      // The counts are final once every password is estimated: the progress bar goes.
+      EXPECT_TRUE(WaitUntil([this] { return !gtk_widget_get_visible(Report()->progress); }));
+      DrainEvents();  // the list is filled once the window has shown
       act();
       if (THealthReport* report = Report(); report && report->ShowingModally()) {
         gtk_button_clicked(GTK_BUTTON(report->button_close));

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/file_io.h"
 #include "main_window_fixture.h"
@@ -339,6 +340,27 @@ TEST_F(MainWindowTest, ClosingStoresTheVaultAndItsBackup) {
   EXPECT_EQ(ServicesInVault(VaultFile(), kFixturePassword), kFixtureServices);
   EXPECT_EQ(ReadTestFile(BackupFile()), ReadTestFile(VaultFile()));
   EXPECT_FALSE(fileio::Exists(UserFolder("ana") + "/vst.dat"));
+}
+
+// The vault is stored, then its backup copy fails: the window says so for
+// what it is, and closes as after any store.
+TEST_F(MainWindowTest, ABackupCopyThatFailsAfterTheStoreIsToldAndTheWindowCloses) {
+  OpenMainWindow();
+  const std::string backup = "the last backup";
+  WriteTestFile(BackupFile(), backup);
+  fileio::SetWriteFaultHookForTesting([](const std::string& target, std::size_t) {
+    return target.ends_with("/bak/vst.datc") ? ENOSPC : 0;
+  });
+  SendDeleteEvent(main_->window());
+  fileio::SetWriteFaultHookForTesting(nullptr);
+  ASSERT_EQ(responder_.boxes.size(), 1u);
+  EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kMessage);
+  EXPECT_EQ(responder_.boxes[0].text,
+            std::string("la lista se guardó, pero la copia de respaldo no se actualizó: ") +
+                fileio::FileError(ENOSPC, AppPaths().backup_vault_file("ana")).what());
+  EXPECT_TRUE(ui::ApplicationTerminated());
+  EXPECT_EQ(ServicesInVault(VaultFile(), kFixturePassword), kFixtureServices);
+  EXPECT_EQ(ReadTestFile(BackupFile()), backup);
 }
 
 TEST_F(MainWindowTest, AnEmptiedListKeepsTheLastBackup) {

@@ -56,10 +56,9 @@ class ModernFormUiTest : public MainWindowTest {
     gtk_tree_path_free(path);
     gtk_entry_set_text(GTK_ENTRY(FindWindow<TForm1>("Form1")->ed_password), password.c_str());
     bool checked = false;
-    RunSoon([&] {
+    RunWhenShown("Form2", [&] {
       checked = true;
       main_ = FindWindow<TForm2>("Form2");
-      ASSERT_NE(main_, nullptr);
       EXPECT_TRUE(WaitUntil([this] { return !main_->store().first_activation(); }, 10000));
       check();
       SendDeleteEvent(FindWindow<TForm2>("Form2")->window());

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "accounts/account_store.h"
 #include "ui/app/app_state.h"
 #include "ui/app/application.h"
@@ -120,6 +122,37 @@ void RunSoon(std::function<void()> action, int delay_ms) {
   pending_actions.push_back(
       g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay_ms), RunAction,
                          new std::function<void()>(std::move(action)), DeleteAction));
+}
+
+namespace {
+
+struct WhenShown {
+  std::string name;
+  std::function<void()> action;
+  int left_ms;
+};
+
+// Polled from the event loop: a wait here would hold up the very loop (a
+// background check's, say) that must end before the window comes.
+void PollWhenShown(const std::shared_ptr<WhenShown>& when) {
+  TForm* form = FindTopLevel(when->name);
+  if (form != nullptr && form->Visible()) {
+    when->action();
+    return;
+  }
+  if (when->left_ms <= 0) {
+    ADD_FAILURE() << when->name << " was never shown";
+    return;
+  }
+  when->left_ms -= 20;
+  RunSoon([when] { PollWhenShown(when); }, 20);
+}
+
+}  // namespace
+
+void RunWhenShown(const std::string& name, std::function<void()> action, int timeout_ms) {
+  auto when = std::make_shared<WhenShown>(WhenShown{name, std::move(action), timeout_ms});
+  RunSoon([when] { PollWhenShown(when); });
 }
 
 void CancelPendingActions() {

@@ -25,6 +25,10 @@ bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 3000);
 // Runs `action` from the event loop after `delay_ms` (for example from inside
 // a modal loop that the code under test is waiting in).
 void RunSoon(std::function<void()> action, int delay_ms = 10);
+// Runs `action` from the event loop once the top-level window named `name` is
+// shown (after a login's background check, say); fails the test after
+// `timeout_ms` without it.
+void RunWhenShown(const std::string& name, std::function<void()> action, int timeout_ms = 10000);
 // Drops the RunSoon actions and dialog answers still waiting (their test is over).
 void CancelPendingActions();
 // Shows a window and waits until the X server has mapped it.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "accounts/account_store.h"
 #include "accounts/modern_settings.h"
@@ -93,20 +95,74 @@ TEST_F(ModernFormTest, OnlyArgon2idWithinBoundsIsRun) {
     bool accepted;
   };
   const Case cases[] = {
-      {{kArgon2id13, 1, 8192}, true},     {{kArgon2id13, 32, uint64_t{4} << 30}, true},
+      {{kArgon2id13, 1, 8192}, true},
       {{1, 3, 1 << 20}, false},  // Argon2i
-      {{kArgon2id13, 0, 1 << 20}, false}, {{kArgon2id13, 33, 1 << 20}, false},
-      {{kArgon2id13, 3, 8191}, false},    {{kArgon2id13, 3, (uint64_t{4} << 30) + 1}, false},
+      {{kArgon2id13, 0, 1 << 20}, false},
+      {{kArgon2id13, 3, 8191}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.params.alg) + "/" + std::to_string(c.params.opslimit) + "/" +
                  std::to_string(c.params.memlimit));
     EXPECT_EQ(KdfParamsAccepted(c.params), c.accepted);
+    EXPECT_FALSE(KdfParamsBeyondCeiling(c.params));
     if (!c.accepted) {
       EXPECT_THROW(DeriveKeys("x", c.params, Salt{}), KeyDerivationError);
     }
   }
   EXPECT_NE(NewSalt(), NewSalt());
+}
+
+// The ceiling: 12 passes (four times the 3 new users get) and 1 GiB, the same
+// everywhere. Beyond it nothing runs: the refusal comes at once, where a run
+// of 32 passes over 4 GiB would take minutes.
+TEST_F(ModernFormTest, ParametersBeyondTheCeilingAreRefusedBeforeAnyDerivation) {
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  EXPECT_EQ(DefaultKdfParams().opslimit * 4, 12u);
+  const struct {
+    KdfParams params;
+    bool beyond;
+  } cases[] = {
+      {{kArgon2id13, 12, kGiB}, false},  // at the ceiling
+      {{kArgon2id13, 13, 1 << 20}, true},
+      {{kArgon2id13, 3, kGiB + 1}, true},
+      {{kArgon2id13, 32, 4 * kGiB}, true},  // what a damaged file asked for
+      {{kArgon2id13, UINT64_MAX, UINT64_MAX}, true},
+      {{1, 1000, 1 << 20}, true},  // another algorithm, and too many passes
+  };
+  const std::string damaged =
+      "Los parámetros de la clave de este usuario parecen dañados: piden más de 12 pasadas o "
+      "más de 1 GiB de memoria, y Pivra no los usa. No se comprobó la clave.";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.params.opslimit) + "/" + std::to_string(c.params.memlimit));
+    EXPECT_EQ(KdfParamsBeyondCeiling(c.params), c.beyond);
+    EXPECT_EQ(KdfParamsAccepted(c.params), !c.beyond);
+    if (!c.beyond) continue;
+    try {
+      DeriveKeys("x", c.params, Salt{});
+      ADD_FAILURE() << "derived";
+    } catch (const KeyDerivationError& e) {
+      EXPECT_EQ(e.what(), damaged);
+    }
+  }
+}
+
+TEST_F(ModernFormTest, ADataIniBeyondTheCeilingIsReportedAsDamaged) {
+  TempDir dir;
+  const Paths paths(dir.path());
+  fileio::MakeDirectories(paths.user_folder("ana"));
+  std::string ini = vectors_.ini();
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"opslimit", "32"}, {"memlimit", "4294967296"}}) {
+    const std::size_t at = ini.find("\n" + key + "=") + key.size() + 2;
+    ini.replace(at, ini.find('\n', at) - at, value);
+  }
+  WriteTestFile(paths.settings_file("ana"), ini);
+  try {
+    UnlockUser(paths, "ana", vectors_.ini_password());
+    ADD_FAILURE() << "unlocked";
+  } catch (const KeyDerivationError& e) {
+    EXPECT_NE(std::string(e.what()).find("parecen dañados"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(ModernFormTest, DataIniIsWrittenAndReadAsTheIndependentWriterDoes) {
@@ -180,7 +236,6 @@ TEST_F(ModernFormTest, DamagedModernSettingsVerifyNoPassword) {
       replaced("opslimit", "opslimit=0"),
       replaced("opslimit", "opslimit=3x"),
       replaced("memlimit", "memlimit="),
-      replaced("memlimit", "memlimit=99999999999999"),
       replaced("salt", "salt=AAECAwQFBgcICQoLDA0O"),  // 15 bytes
       replaced("check", "check=AAAA"),
       replaced("check", "nocheck=1"),

@@ -20,6 +20,13 @@ constexpr int kChartLabelWidth = 96;
 constexpr int kChartCountWidth = 110;
 constexpr std::uint32_t kTrackColour = 0xE3E3E3;
 constexpr std::size_t kCellTextBytes = 8192;
+// How often the window looks at what the background run has estimated.
+constexpr guint kFollowMs = 300;
+// How often, at most, the list is filled anew while estimates come.
+constexpr gint64 kRelistUs = gint64{3} * G_USEC_PER_SEC;
+// What a row not estimated yet counts as meanwhile: not weak (its real
+// estimate may still make it so).
+constexpr double kNotYetEstimated = 100.0;
 
 struct ChartRow {
   const char* label;
@@ -127,10 +134,81 @@ void ShowHealthReport(TForm& owner, const EntryList& entries, PasswordEstimates&
 
 THealthReport::THealthReport(const EntryList& entries, PasswordEstimates& estimates,
                              const CivilDate& today, EditEntryAt edit)
-    : entries_(entries), known_estimates_(estimates), today_(today), edit_(std::move(edit)) {
+    : entries_(entries),
+      known_estimates_(estimates),
+      today_(today),
+      edit_(std::move(edit)),
+      digests_(estimates.DigestsOf(entries)) {
   BuildWindow();
   ConnectHandlers();
-  Refresh(std::nullopt);
+  // What the background run has made so far is shown at once; the rest follows.
+  estimates_.assign(entries_.size(), kNotYetEstimated);
+  unknown_ = known_estimates_.LookUp(digests_, estimates_, known_);
+  if (unknown_ > 0) FollowBackgroundEstimates();
+  report_ = AuditEntries(entries_, estimates_, today_);
+  ShowCounts();
+  ShowProgress();
+  // The list, long for a large vault, is filled once the window has shown.
+  auto fill = +[](gpointer self) -> gboolean {
+    auto* form = static_cast<THealthReport*>(self);
+    form->fill_idle_ = 0;
+    ui::RunGuarded(form->gtk_window(), [form] { form->FillList(); });
+    return G_SOURCE_REMOVE;
+  };
+  fill_idle_ = g_idle_add_full(G_PRIORITY_LOW, fill, this, nullptr);
+}
+
+THealthReport::~THealthReport() {
+  if (follow_timer_ != 0) g_source_remove(follow_timer_);
+  if (fill_idle_ != 0) g_source_remove(fill_idle_);
+}
+
+void THealthReport::FollowBackgroundEstimates() {
+  if (!known_estimates_.BackgroundRunning()) known_estimates_.StartBackground(entries_);
+  auto tick = +[](gpointer self) -> gboolean {
+    auto* form = static_cast<THealthReport*>(self);
+    bool more = false;
+    ui::RunGuarded(form->gtk_window(), [form, &more] { more = form->TakeNewEstimates(); });
+    if (!more) form->follow_timer_ = 0;
+    return more ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  };
+  follow_timer_ = g_timeout_add(kFollowMs, tick, this);
+}
+
+bool THealthReport::TakeNewEstimates() {
+  const std::size_t before = unknown_;
+  unknown_ = known_estimates_.LookUp(digests_, estimates_, known_);
+  if (unknown_ > 0 && !known_estimates_.BackgroundRunning()) {
+    // The background run ended short (no thread, no memory): the rest now.
+    estimates_ = known_estimates_.EstimateAll(entries_);
+    std::fill(known_.begin(), known_.end(), 1);
+    unknown_ = 0;
+  }
+  if (unknown_ != before) {
+    report_ = AuditEntries(entries_, estimates_, today_);
+    ShowCounts();
+    // The counts follow every look; the list, costly to fill, now and then
+    // and when all is estimated.
+    const bool list_stale = g_get_monotonic_time() - listed_at_ > kRelistUs;
+    if (fill_idle_ == 0 && (unknown_ == 0 || list_stale)) FillList();
+  }
+  ShowProgress();
+  return unknown_ > 0;
+}
+
+void THealthReport::ShowProgress() {
+  if (unknown_ == 0 || entries_.empty()) {
+    gtk_widget_hide(progress);
+    return;
+  }
+  const std::size_t made = entries_.size() - unknown_;
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress),
+                                static_cast<double>(made) / static_cast<double>(entries_.size()));
+  const std::string text = "Estimando la fuerza de las contraseñas: " + std::to_string(made) +
+                           " de " + std::to_string(entries_.size());
+  gtk_progress_bar_set_text(GTK_PROGRESS_BAR(progress), text.c_str());
+  ui::SetAccessibleName(progress, text.c_str());
+  gtk_widget_show(progress);
 }
 
 void THealthReport::BuildWindow() {
@@ -144,6 +222,9 @@ void THealthReport::BuildWindow() {
 
   label_summary = NewLabel("", 0x1F3A5F, 14, true);
   gtk_box_pack_start(GTK_BOX(column), label_summary, FALSE, FALSE, 0);
+  progress = gtk_progress_bar_new();
+  gtk_widget_set_no_show_all(progress, TRUE);
+  gtk_box_pack_start(GTK_BOX(column), progress, FALSE, FALSE, 0);
   chart = gtk_drawing_area_new();
   gtk_widget_set_size_request(chart, kChartWidth, kChartRowHeight * 4 + 8);
   ui::SetAccessibleName(chart, "Gráfico de problemas");
@@ -203,17 +284,22 @@ void THealthReport::ConnectHandlers() {
   g_signal_connect(list, "row-activated", G_CALLBACK(on_activated), this);
 }
 
-void THealthReport::Refresh(std::optional<std::size_t> changed) {
-  if (!changed || estimates_.size() != entries_.size()) {
-    estimates_ = known_estimates_.EstimateAll(entries_);
-  } else {
-    estimates_[*changed] = known_estimates_.Estimate(entries_.entry(*changed));
-  }
+void THealthReport::Refresh(std::size_t changed) {
+  estimates_[changed] = known_estimates_.Estimate(entries_.entry(changed));
+  digests_[changed] = known_estimates_.DigestOf(entries_.entry(changed));
+  if (!known_[changed]) --unknown_;
+  known_[changed] = 1;
   report_ = AuditEntries(entries_, estimates_, today_);
   ShowReport();
+  ShowProgress();
 }
 
 void THealthReport::ShowReport() {
+  ShowCounts();
+  FillList();
+}
+
+void THealthReport::ShowCounts() {
   gtk_label_set_text(GTK_LABEL(label_summary), Summary(report_).c_str());
   ui::SetAccessibleName(label_summary, Summary(report_).c_str());
   atk_object_set_description(gtk_widget_get_accessible(chart), ChartDescription(report_).c_str());
@@ -222,6 +308,10 @@ void THealthReport::ShowReport() {
   gtk_widget_set_visible(label_all_good, all_good ? TRUE : FALSE);
   gtk_widget_set_visible(label_hint, all_good ? FALSE : TRUE);
   gtk_widget_set_visible(list_scroll, all_good ? FALSE : TRUE);
+}
+
+void THealthReport::FillList() {
+  listed_at_ = g_get_monotonic_time();
   // Filled away from the view: a view told of each row separately takes
   // seconds for 100,000 of them.
   g_object_ref(rows_);
@@ -239,8 +329,17 @@ void THealthReport::ShowReport() {
 }
 
 void THealthReport::listRowActivated(int report_row) {
-  if (report_row < 0 || static_cast<std::size_t>(report_row) >= report_.findings.size()) return;
-  const std::size_t row = report_.findings[static_cast<std::size_t>(report_row)].index;
+  // The entry the list shows there: the counts may have moved on since the
+  // list was filled.
+  GtkTreeIter iter;
+  if (report_row < 0 ||
+      !gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(rows_), &iter, nullptr, report_row)) {
+    return;
+  }
+  gint index = -1;
+  gtk_tree_model_get(GTK_TREE_MODEL(rows_), &iter, kIndex, &index, -1);
+  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
+  const auto row = static_cast<std::size_t>(index);
   if (edit_ && edit_(row, *this)) Refresh(row);
 }
 
@@ -253,9 +352,19 @@ void THealthReport::DrawChart(cairo_t* cr, const GtkAllocation& area) const {
   pango_font_description_set_absolute_size(font, 13 * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
-  const double track = area.width - kChartLabelWidth - kChartCountWidth;
+  // The counts' column is as wide as its widest text, so that "k de N" shows
+  // every digit at any size; the bars take what is left.
+  const std::vector<ChartRow> rows = ChartRows(report_);
+  int count_width = kChartCountWidth;
+  for (const ChartRow& row : rows) {
+    pango_layout_set_text(layout, OutOf(row.count, report_.total).c_str(), -1);
+    int text_width = 0;
+    pango_layout_get_pixel_size(layout, &text_width, nullptr);
+    count_width = std::max(count_width, text_width + 14);
+  }
+  const double track = std::max(20, area.width - kChartLabelWidth - count_width);
   double y = 0;
-  for (const ChartRow& row : ChartRows(report_)) {
+  for (const ChartRow& row : rows) {
     cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
     DrawText(cr, layout, row.label, 0, y, kChartRowHeight);
     ui::SetSourceRgb(cr, kTrackColour);

@@ -48,6 +48,8 @@ std::string VaultNoticeText(VaultNotice notice, const std::string& path) {
     case VaultNotice::kKeepCopyFailed:
       return "No se pudo guardar una copia del archivo anterior en \"" + path +
              "\". No se guardó nada.";
+    case VaultNotice::kBackupNotRefreshed:
+      return BackupNotRefreshedText(path);
   }
   return {};
 }

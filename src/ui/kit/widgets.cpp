@@ -49,6 +49,25 @@ void SetFontPixels(GtkWidget* widget, int pixels, bool bold) {
   pango_font_description_free(font);
 }
 
+void SetTextShrunkToFit(GtkWidget* label, const char* text, int pixels, bool bold, int width) {
+  constexpr int kSmallest = 8;
+  gtk_label_set_text(GTK_LABEL(label), text);
+  PangoLayout* layout = gtk_widget_create_pango_layout(label, text);
+  PangoFontDescription* font = pango_font_description_copy(gtk_widget_get_style(label)->font_desc);
+  if (bold) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+  int size = pixels;
+  for (; size > kSmallest; --size) {
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    int text_width = 0;
+    pango_layout_get_pixel_size(layout, &text_width, nullptr);
+    if (text_width <= width) break;
+  }
+  pango_font_description_free(font);
+  g_object_unref(layout);
+  SetFontPixels(label, size, bold);
+}
+
 void PlaceAt(GtkWidget* fixed, GtkWidget* child, int x, int y, int width, int height) {
   gtk_widget_set_size_request(child, width, height);
   gtk_fixed_put(GTK_FIXED(fixed), child, x, y);

@@ -32,6 +32,10 @@ void SetForeground(GtkWidget* widget, const GdkColor& color);
 // Keeps the theme's font family but sets its height in pixels (not points),
 // so the layout does not depend on the screen's resolution setting.
 void SetFontPixels(GtkWidget* widget, int pixels, bool bold = false);
+// Sets a one-line label's text, in the largest font height up to `pixels`
+// (and down to a readable 8) at which the whole text fits in `width` pixels:
+// a long count shrinks instead of being cut, and the label keeps its place.
+void SetTextShrunkToFit(GtkWidget* label, const char* text, int pixels, bool bold, int width);
 
 // Puts `child` on `fixed` at (x, y) with the given size.
 void PlaceAt(GtkWidget* fixed, GtkWidget* child, int x, int y, int width, int height);

@@ -1,5 +1,8 @@
 #include "ui/main_window/main_window.h"
 
+#include <string>
+
+#include "common/program_version.h"
 #include "ui/app/application.h"
 #include "ui/kit/message_boxes.h"
 #include "ui/kit/pictures.h"
@@ -41,9 +44,21 @@ TForm2::~TForm2() {
 
 void TForm2::FormCreate() {
   // The vault is not read here: the first activation does that.
+  if (store_.read_only()) ShowReadOnly();
   for (int k = kPasswordsColumn; k < kColumnCount; ++k) SetColumnShown(k, false);
   gtk_widget_hide(Panel3);
   gtk_widget_grab_focus(NUEVO_ITEM);
+}
+
+// A vault on a medium that cannot be written: it is shown, and every command
+// that would change the list is off.
+void TForm2::ShowReadOnly() {
+  const std::string title = std::string(kProgramTitle) + " (solo lectura)";
+  gtk_window_set_title(gtk_window(), title.c_str());
+  for (GtkWidget* command :
+       {NUEVO_ITEM, BitBtn2, SpeedButton2, MenuItem14, MenuItem8, MenuItem6, modern_cipher_item}) {
+    gtk_widget_set_sensitive(command, FALSE);
+  }
 }
 
 void TForm2::ShowModal() {

@@ -41,6 +41,10 @@ class TForm2 : public TForm, private EntryListListener {
   static constexpr int kColumnCount = ui::EntryListView::kColumnCount;
   static constexpr int kPasswordsColumn = 4;
   static constexpr int kCreatedColumn = 5;
+  // The count's font, and the width its digits have inside its 64-pixel
+  // frame (the frame's border and the label's padding taken off).
+  static constexpr int kCountFontPixels = 19;
+  static constexpr int kCountTextWidth = 56;
 
   // Controls, named as in the window's design.
   GtkWidget* Panel2;
@@ -194,6 +198,8 @@ class TForm2 : public TForm, private EntryListListener {
   // Menus (main_window_menus.cpp).
   void BuildMenus();
   void ShowListMenu(guint button, guint32 time);
+  // The Menu key or Shift+F10 in the list: the list's menu at the focused row.
+  void ShowListMenuAtCursor();
   void BuildListMenu();
   void BuildWindowMenu();
   void SetPairChecked(GtkWidget* first, GtkWidget* second, bool checked);
@@ -204,6 +210,7 @@ class TForm2 : public TForm, private EntryListListener {
   void OnActiveChanged();
   OpenResult LoadVaultOnce();
   void SettleActivationFlags();
+  void ShowReadOnly();
   // The list's changes, as the window's own bookkeeping follows them.
   void RowsReplaced(const EntryList& list) override;
   void RowsDeleted(const EntryList& list, std::span<const std::size_t> removed) override;

@@ -13,7 +13,7 @@
 namespace pivra {
 
 void TForm2::DeleteSelectedEntries() {
-  if (!GetSelectedEntry()) return;
+  if (store_.read_only() || !GetSelectedEntry()) return;
   if (!ui::Confirm(gtk_window(), "Are you sure you want to delete this items ?")) return;
   comments_follow_focus_ = false;
   entries_.DeleteSelected();
@@ -110,6 +110,7 @@ void TForm2::MenuItem7Click() {
 
 void TForm2::MenuItem6Click() {
   if (!load_tried_) return;  // the vault was never read: there is nothing to go back from
+  if (store_.read_only()) return;
   const BackupResult result = store_.OpenBackupVault(entries_, prompts_);
   if (result != BackupResult::kLoaded && result != BackupResult::kFailed) return;
   RefreshCount();

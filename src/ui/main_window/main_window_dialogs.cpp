@@ -10,6 +10,7 @@ namespace pivra {
 // A new row comes at the end and is shown whatever the filter says, until
 // the filter text changes again.
 void TForm2::AddEntry() {
+  if (store_.read_only()) return;
   std::optional<TData> entry = OpenAddEntryDialog(*this);
   if (!entry) return;
   entries_.Append(std::move(*entry));
@@ -18,6 +19,7 @@ void TForm2::AddEntry() {
 
 // Editing does not run the filter again; the row is redrawn in place.
 void TForm2::EditSelectedEntry() {
+  if (store_.read_only()) return;
   const std::optional<std::size_t> row = GetSelectedEntry();
   if (!row) return;
   EditRow(*row, *this);

@@ -41,7 +41,7 @@ void TForm2::ConnectListHandlers() {
   OnButtonPress<&TForm2::VSTButtonPress>(VST, this);
   auto popup_key = +[](GtkWidget*, gpointer self) -> gboolean {
     auto* form = static_cast<TForm2*>(self);
-    ui::RunGuarded(form->gtk_window(), [form] { form->PopupMenu2Popup(); });
+    ui::RunGuarded(form->gtk_window(), [form] { form->ShowListMenuAtCursor(); });
     return TRUE;
   };
   g_signal_connect(VST, "popup-menu", reinterpret_cast<GCallback>(popup_key), this);
@@ -60,7 +60,8 @@ void TForm2::VSTChange() {
 }
 
 void TForm2::RefreshCount() {
-  gtk_label_set_text(GTK_LABEL(StaticText1_label), entries_.CountText().c_str());
+  ui::SetTextShrunkToFit(StaticText1_label, entries_.CountText().c_str(), kCountFontPixels,
+                         /*bold=*/true, kCountTextWidth);
 }
 
 void TForm2::ShowAllRows() {

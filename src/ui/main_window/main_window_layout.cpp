@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "common/program_version.h"
 #include "ui/kit/pictures.h"
 #include "ui/kit/signal_glue.h"
 #include "ui/kit/widgets.h"
@@ -148,7 +149,7 @@ void FitFilterChoice(GtkWidget* fixed, GtkWidget* combo, std::initializer_list<G
 
 void TForm2::BuildWindow() {
   gtk_widget_set_name(window_, "Form2");
-  gtk_window_set_title(gtk_window(), "Pivra 1.3");
+  gtk_window_set_title(gtk_window(), kProgramTitle);
   gtk_window_set_default_size(gtk_window(), kWidth, kHeight);
   GdkGeometry smallest{};
   smallest.min_width = kWidth;
@@ -290,7 +291,7 @@ void TForm2::BuildCountAndSpeedButtons(GtkWidget* fixed) {
   StaticText1_label = gtk_label_new("");
   gtk_misc_set_alignment(GTK_MISC(StaticText1_label), 1.0f, 0.5f);
   gtk_misc_set_padding(GTK_MISC(StaticText1_label), 2, 0);
-  ui::SetFontPixels(StaticText1_label, 19, true);
+  ui::SetFontPixels(StaticText1_label, kCountFontPixels, true);
   ui::SetForeground(StaticText1_label, ui::ColorFromRgb(kCountColour));
   gtk_container_add(GTK_CONTAINER(StaticText1), StaticText1_label);
   ui::SetAccessibleName(StaticText1_label, "Cantidad de entradas");

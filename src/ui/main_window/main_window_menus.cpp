@@ -155,6 +155,34 @@ void TForm2::ShowListMenu(guint button, guint32 time) {
   gtk_menu_popup(GTK_MENU(PopupMenu2), nullptr, nullptr, nullptr, nullptr, button, time);
 }
 
+namespace {
+
+// Under the row with the list's cursor (the list's top left corner without
+// one), a little in from the left, where a right click on it would open the menu.
+void AtListCursor(GtkMenu*, gint* x, gint* y, gboolean* push_in, gpointer tree) {
+  GtkTreeView* view = GTK_TREE_VIEW(tree);
+  gint origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(gtk_tree_view_get_bin_window(view), &origin_x, &origin_y);
+  GdkRectangle cell{0, 0, 0, 0};
+  GtkTreePath* path = nullptr;
+  gtk_tree_view_get_cursor(view, &path, nullptr);
+  if (path != nullptr) {
+    gtk_tree_view_get_cell_area(view, path, nullptr, &cell);
+    gtk_tree_path_free(path);
+  }
+  *x = origin_x + cell.x + 16;
+  *y = origin_y + cell.y + cell.height;
+  *push_in = TRUE;
+}
+
+}  // namespace
+
+void TForm2::ShowListMenuAtCursor() {
+  PopupMenu2Popup();
+  gtk_menu_popup(GTK_MENU(PopupMenu2), nullptr, nullptr, AtListCursor, VST, 0,
+                 gtk_get_current_event_time());
+}
+
 void TForm2::SpeedButton7Click() {
   gtk_widget_set_visible(modern_cipher_item, !store_.modern());
   gtk_menu_popup(GTK_MENU(PopupMenu1), nullptr, nullptr, AtButtonCorner, SpeedButton7, 0,

@@ -17,6 +17,7 @@ void TForm2::OnSecurityReport() {
 }
 
 bool TForm2::EditEntryFromReport(std::size_t row, TForm& report) {
+  if (store_.read_only()) return false;
   entries_.SelectNone();
   entries_.SetSelected(row, true);
   list_->ShowSelectionOfList();

@@ -2,6 +2,7 @@
 // the classic form, to the modern one (see vault/user_upgrade.h). The window
 // holds the user's lock from the login, so no other writer runs meanwhile.
 #include "accounts/user_key.h"
+#include "ui/kit/background_work.h"
 #include "ui/kit/message_boxes.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window/main_window.h"
@@ -24,18 +25,26 @@ constexpr const char* kDone =
 }  // namespace
 
 void TForm2::OnModernCipher() {
-  if (store_.modern()) return;
+  if (store_.modern() || store_.read_only()) return;
   if (!ui::ConfirmInformation(gtk_window(), kTitle, kExplanation)) return;
-  UpgradeResult result;
+  std::optional<DerivedKeys> keys;
   try {
-    const ui::BusyCursor busy(window_);
-    // The store goes on in the modern form: the list is stored as vst.datx
-    // when the window closes, and the password is no longer kept.
-    result = store_.UpgradeToModern();
+    // The key derivation takes about a second: the window stays drawn.
+    const Secret password(store_.master_password().view());
+    const ui::WorkEnd end =
+        ui::RunInBackground(window_, [&] { keys.emplace(NewModernKeys(password.view())); });
+    if (end == ui::WorkEnd::kWindowClosed) {
+      keys.reset();  // wiped: nothing is upgraded, and the window closes as it always does
+      FormClose();
+      return;
+    }
   } catch (const KeyDerivationError& error) {
     ui::ShowError(gtk_window(), error.what());
     return;
   }
+  // The store goes on in the modern form: the list is stored as vst.datx
+  // when the window closes, and the password is no longer kept.
+  const UpgradeResult result = store_.UpgradeToModern(std::move(*keys));
   if (!result.upgraded()) {
     ui::ShowMessage(gtk_window(), UpgradeFailureMessage(result));
     return;

@@ -9,6 +9,7 @@
 #include "common/secret.h"
 #include "ui/app/app_state.h"
 #include "ui/app/application.h"
+#include "ui/kit/background_work.h"
 #include "ui/kit/lists.h"
 #include "ui/kit/pictures.h"
 #include "ui/kit/widgets.h"
@@ -235,8 +236,14 @@ void TForm1::CheckLogin() {
   // login: the store gets the key, and the password is not kept.
   std::optional<Credentials> credentials;
   try {
-    const ui::BusyCursor busy(window_);
-    credentials = UnlockUser(AppPaths(), user->name, typed.view());
+    // A modern user's check takes about a second: the window stays drawn.
+    const ui::WorkEnd end = ui::RunInBackground(
+        window_, [&] { credentials = UnlockUser(AppPaths(), user->name, typed.view()); });
+    if (end == ui::WorkEnd::kWindowClosed) {
+      credentials.reset();  // its key is wiped as it goes
+      Close();
+      return;
+    }
   } catch (const fileio::FileError& error) {
     ui::ShowError(gtk_window(), error.what());
     return;
@@ -248,19 +255,24 @@ void TForm1::CheckLogin() {
     ui::ShowMessage(gtk_window(), "la clave NO es correcta");
     return;
   }
+  // A folder that cannot be written (a read-only medium) opens read-only:
+  // nothing will be written, so the user's lock, which such a medium cannot
+  // hold, is not needed.
+  const bool read_only = !fileio::FolderWritable(AppPaths().user_folder(user->name));
   // One window per user: a second one would store its list over the first's.
   LockAttempt attempt = TakeUserLock(AppPaths(), user->name);
   if (attempt.outcome == LockAttempt::Outcome::kBusy) {
     ui::ShowMessage(gtk_window(), UserAlreadyOpenMessage(user->name));
     return;
   }
-  if (attempt.outcome == LockAttempt::Outcome::kFailed) {
+  if (attempt.outcome == LockAttempt::Outcome::kFailed && !read_only) {
     ui::ShowError(gtk_window(), UserLockFailedMessage(attempt.error));
     return;
   }
   // The password (or a modern user's key) moves into the store: from here on
   // it lives there alone.
   VaultStore store(AppPaths(), user->name, std::move(*credentials));
+  if (read_only) store.MakeReadOnly();
   typed.clear();
   // This window stays hidden from now on: its field need not hold the
   // password any longer (GTK wipes the text's memory).
