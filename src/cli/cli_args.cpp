@@ -19,6 +19,8 @@ const char* const kUsage =
     "  audit USUARIO [--format text|jsonl] [--backup]\n"
     "                             informe de contraseñas vacías, débiles,\n"
     "                             repetidas o antiguas (sin mostrarlas)\n"
+    "  merge USUARIO ARCHIVO      añade a la bóveda las entradas de otro archivo de\n"
+    "                             bóveda del usuario que le falten\n"
     "  upgrade USUARIO            pasa el usuario al cifrado moderno (Argon2id)\n"
     "La contraseña maestra se lee del terminal, o de la primera línea de la\n"
     "entrada estándar cuando no es un terminal.\n";
@@ -43,6 +45,10 @@ const char* const kHelp =
     "                             o antiguas, sin mostrar ninguna (sale con 0 haya o\n"
     "                             no problemas, 1 si la contraseña maestra no es\n"
     "                             correcta, 2 ante cualquier otro fallo)\n"
+    "  merge USUARIO ARCHIVO      añade a la bóveda las entradas de otro archivo de\n"
+    "                             bóveda del mismo usuario (una copia en conflicto\n"
+    "                             que dejó un programa de sincronización) que la\n"
+    "                             bóveda no tenga; no quita nada\n"
     "  upgrade USUARIO            pasa el usuario al cifrado moderno (Argon2id y\n"
     "                             XChaCha20-Poly1305); las versiones anteriores de\n"
     "                             Pivra ya no lo abren\n"
@@ -149,6 +155,9 @@ CliArgs ParseArgs(const std::vector<std::string>& args) {
   } else if (out.command == "export") {
     out.user = in.next("el usuario");
     ParseExportOptions(in, out);
+  } else if (out.command == "merge") {
+    out.user = in.next("el usuario");
+    out.input_file = in.next("el archivo a combinar");
   } else if (out.command == "import") {
     out.user = in.next("el usuario");
     out.input_file = in.next("el archivo a importar");

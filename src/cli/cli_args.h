@@ -5,6 +5,7 @@
 //                                        [--backup | --file NAME] [-o FILE]
 //   pivra-cli [--config DIR] import USER FILE [--format jsonl|keepass-xml|keepassxc-csv]
 //   pivra-cli [--config DIR] audit USER [--format text|jsonl] [--backup]
+//   pivra-cli [--config DIR] merge USER FILE
 //   pivra-cli [--config DIR] upgrade USER
 //   pivra-cli --help | --version
 #pragma once

@@ -16,6 +16,7 @@
 #include "common/date_text.h"
 #include "common/file_io.h"
 #include "interop/entry_files.h"
+#include "vault/entry_merge.h"
 #include "vault/vault_store.h"
 #include "vault/vault_stream.h"
 
@@ -226,6 +227,45 @@ int RunImport(const Paths& paths, const CliArgs& args) {
     std::cerr << "pivra-cli: " << entries.size() << " entradas importadas.\n";
     for (const std::string& sentence : interop::LeftBehindSentences(imported.counts)) {
       std::cerr << "pivra-cli: aviso: " << sentence << "\n";
+    }
+    return kOk;
+  });
+}
+
+int RunMerge(const Paths& paths, const CliArgs& args) {
+  return Guard([&] {
+    RequireUser(paths, args.user);
+    // Taken before the user's settings are read, and held until the merged
+    // list is stored: nothing can change the user's form in between.
+    const UserLock lock = LockUser(paths, args.user, "vuelva a combinar");
+    std::optional<Credentials> credentials = Unlock(paths, args.user);
+    if (!credentials) return WrongPassword();
+    const std::string& file = args.input_file;
+    EntryList theirs;
+    try {
+      ReadVaultFile(file, *credentials, theirs);
+    } catch (const fileio::FileError& e) {
+      throw CommandError(file + ": " + e.what());
+    } catch (const VaultStreamError& e) {
+      throw CommandError(file + ": no se pudo leer con la clave de este usuario: " + e.what());
+    }
+    VaultStore store(paths, args.user, std::move(*credentials));
+    EntryList list;
+    LoadVault(store, false, list);
+    // No record of a common earlier list: what the file has more is added,
+    // nothing is removed.
+    const MergeOutcome outcome = MergeEntries({}, list, theirs, EntryDigester::WithRandomKey());
+    if (outcome.came_from_theirs > 0) {
+      CliPrompts prompts;
+      if (store.SaveVault(list, prompts) != SaveResult::kDone) {
+        throw CommandError("no se pudo guardar la bóveda");
+      }
+    }
+    std::cerr << "pivra-cli: " << outcome.came_from_theirs
+              << " entradas llegaron del archivo; ninguna se quitó.\n";
+    for (std::size_t row : outcome.two_versions) {
+      std::cerr << "pivra-cli: en dos versiones: " << EscapeForTerminal(list.entry(row).servicio)
+                << " (" << EscapeForTerminal(list.entry(row).usuario) << ")\n";
     }
     return kOk;
   });

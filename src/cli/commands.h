@@ -14,6 +14,9 @@ int RunUsers(const Paths& paths);
 int RunCheck(const Paths& paths, const CliArgs& args);
 int RunExport(const Paths& paths, const CliArgs& args);
 int RunImport(const Paths& paths, const CliArgs& args);
+// Adds to the vault the entries of another vault file of the user's (a
+// conflict copy a sync tool left, say) that the vault lacks.
+int RunMerge(const Paths& paths, const CliArgs& args);
 // Moves a user to the modern form (upgrade_command.cpp).
 int RunUpgrade(const Paths& paths, const CliArgs& args);
 

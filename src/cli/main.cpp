@@ -51,5 +51,6 @@ int main(int argc, char** argv) {
   if (args.command == "export") return pivra::cli::RunExport(*paths, args);
   if (args.command == "audit") return pivra::cli::RunAudit(*paths, args);
   if (args.command == "upgrade") return pivra::cli::RunUpgrade(*paths, args);
+  if (args.command == "merge") return pivra::cli::RunMerge(*paths, args);
   return pivra::cli::RunImport(*paths, args);
 }

@@ -165,6 +165,46 @@ class CliTest(unittest.TestCase):
         self.assertEqual([r.fields["servicio"] for r in rows], [b"Gmail", b"Paypal"])
         self.assertTrue(os.path.isdir(backup))
 
+    def test_merge_adds_what_a_conflict_copy_has_more_and_removes_nothing(self):
+        rows = make_rows()
+        folder = self.add_user("ana", rows[:2])
+        extra = pv.Row({"servicio": b"Banco", "usuario": b"ana", "password": b"nueva"},
+                       imagen=30)
+        # What a sync tool leaves: the other computer's vault, which lacks one
+        # of ours and has one we lack.
+        copy = os.path.join(folder, "vst.sync-conflict-20261214-162146-OKQLSGV.datc")
+        with open(copy, "wb") as f:
+            f.write(pv.encrypt_vault([rows[0], extra], PASSWORD.encode()))
+        result = self.run_cli("merge", "ana", copy)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("1 entradas llegaron del archivo; ninguna se quitó.", result.stderr.decode())
+        with open(os.path.join(folder, "vst.datc"), "rb") as f:
+            merged = pv.decrypt_vault(f.read(), PASSWORD.encode())
+        self.assertEqual([r.fields["servicio"] for r in merged],
+                         [b"Gmail", b"www.ejemplo.es", b"Banco"])
+        # Again: nothing is missing any more, nothing is stored twice.
+        before = self.snapshot()
+        result = self.run_cli("merge", "ana", copy)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("0 entradas llegaron", result.stderr.decode())
+        self.assertEqual(self.snapshot(), before)
+
+    def test_merge_refuses_a_file_it_cannot_read_and_changes_nothing(self):
+        folder = self.add_user("ana", make_rows())
+        other = os.path.join(self.dir, "otra.datc")
+        with open(other, "wb") as f:
+            f.write(pv.encrypt_vault(make_rows(), b"otra clave"))
+        before = self.snapshot()
+        for path in (other, os.path.join(self.dir, "no-existe")):
+            result = self.run_cli("merge", "ana", path)
+            self.assertEqual(result.returncode, 2, result.stderr)
+            self.assertIn(path, result.stderr.decode())
+        self.assertEqual(self.run_cli("merge", "ana", other, stdin="mala\n").returncode, 1)
+        after = self.snapshot()
+        after.pop(os.path.join(folder, "pivra.lock"), None)  # the writer's lock file stays
+        self.assertEqual(after, before)
+        self.assertTrue(os.path.exists(os.path.join(folder, "vst.datc")))
+
     def test_export_csv_reads_back_with_the_expected_cells(self):
         self.add_user("ana", make_rows())
         result = self.run_cli("export", "ana", "--format", "csv")
