@@ -24,6 +24,10 @@ constexpr const char* kConflictCopyInfix = ".conflicto-";
 constexpr int kConflictCopyTries = 100;
 // What the general error report says of a failure that carries no message.
 constexpr const char* kUnknownError = "Unknown error";
+constexpr const char* kMixedForms =
+    "Este usuario tiene su lista con el cifrado moderno (vst.datx), pero su data.ini es del "
+    "cifrado clásico: la carpeta se está sincronizando, o data.ini volvió de una copia "
+    "anterior. No se leyó ni se guardó nada; vuelva a intentarlo en un momento.";
 
 // Reads a whole file straight into fresh pages; false when it cannot be read
 // (missing included). Running out of memory is thrown, not swallowed.
@@ -232,6 +236,18 @@ OpenResult VaultStore::OpenVault(EntryList& list, VaultPrompts& prompts) {
 // Fills the list from the vault file, else from an old plain file, else
 // leaves it empty. False when a file was there but could not be read.
 bool VaultStore::LoadVaultFiles(EntryList& list) {
+  // A classic data.ini beside a modern vault and no classic one: a sync tool
+  // has brought one of them and not yet the other, or an old data.ini came
+  // back from a copy. The list is in the modern file, which these
+  // credentials cannot open: an empty list here would be stored over it.
+  // (With the classic vault still there, an upgrade was cut short before
+  // its switch: the classic files are the user's.)
+  if (!codec_.modern() &&
+      fileio::Examine(paths_.modern_vault_file(login_user_)) != fileio::PathState::kAbsent &&
+      fileio::Examine(vault_file_) == fileio::PathState::kAbsent &&
+      fileio::Examine(vault_plain_file_) == fileio::PathState::kAbsent) {
+    throw std::runtime_error(kMixedForms);
+  }
   bool read_every_file = true;
   {
     SecretPages bytes;

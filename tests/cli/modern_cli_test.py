@@ -133,6 +133,24 @@ class ModernCliTest(unittest.TestCase):
             self.assertIn("parecen dañados", result.stderr.decode())
             self.assertEqual(result.stdout, b"")
 
+    def test_a_classic_data_ini_beside_a_modern_vault_is_refused_not_an_empty_list(self):
+        folder = self.add_modern("ana", pm.sample_rows(2))
+        # An old data.ini came back (a sync tool, a copy restored by hand).
+        with open(os.path.join(folder, "data.ini"), "wb") as f:
+            f.write(pv.data_ini(PASSWORD.encode()))
+        source = os.path.join(self.dir, "in.jsonl")
+        with open(source, "w") as f:
+            f.write('{"servicio": "Paypal", "password": "a"}\n')
+        before = self.snapshot()
+        for args in (("export", "ana"), ("import", "ana", source)):
+            result = self.run_cli(*args)
+            self.assertEqual(result.returncode, 2, result.stderr.decode())
+            self.assertEqual(result.stdout, b"")
+            self.assertIn("cifrado moderno (vst.datx), pero su data.ini es del cifrado clásico",
+                          result.stderr.decode())
+        self.assertEqual(self.snapshot(), before)
+        self.assertFalse(os.path.exists(os.path.join(folder, "vst.datc")))
+
     def test_upgrade_converts_both_files_and_export_gives_the_same_entries(self):
         rows, backup = pm.sample_rows(300), pm.sample_rows(7)
         folder = self.add_classic("ana", rows, backup)

@@ -530,6 +530,32 @@ TEST_F(VaultStoreTest, DamagedVaultIsNeverReplacedByWhatItsFailedLoadLeft) {
   }
 }
 
+// A classic data.ini came back beside the modern vault, with no classic vault
+// (a sync tool moved one before the other): the load fails with a message,
+// and nothing is written, even after the user added an entry. (An upgrade
+// cut short before its switch leaves the classic vault too: that one loads.)
+TEST_F(VaultStoreTest, AClassicSessionBesideAModernVaultIsAFailedLoadNeverAnEmptyList) {
+  fileio::MakeDirectories(paths_.backup_folder("ana"));
+  WriteTestFile(backup(), Cipher("two_rows"));
+  WriteTestFile(paths_.modern_vault_file("ana"), "the modern vault, sealed with another key");
+  const auto before = Snapshot(dir_.path());
+  VaultStore store = NewLogin();
+  EntryList list;
+  ScriptedPrompts prompts({false});
+  EXPECT_EQ(store.OpenVault(list, prompts), OpenResult::kFailed);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].kind, "error");
+  EXPECT_EQ(prompts.shown[0].text.rfind("Este usuario tiene su lista con el cifrado moderno "
+                                        "(vst.datx), pero su data.ini es del cifrado clásico",
+                                        0),
+            0u);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);  // nothing to store
+  list.Append(TwoRowsFixture()[0]);
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);  // asked, and declined
+  EXPECT_EQ(Snapshot(dir_.path()), before);
+}
+
 TEST_F(VaultStoreTest, ChangedListAfterFailedLoadIsStoredOnlyOnYesAndKeepsACopyOfTheOldVault) {
   for (const bool yes : {false, true}) {
     SCOPED_TRACE(yes ? "Yes" : "No");
