@@ -50,7 +50,7 @@ std::optional<ModernSettings> ReadModernSettings(const IniFile& ini) {
   settings.params = KdfParams{kArgon2id13, *ops, *mem};
   // Parameters beyond the ceiling are a damaged file, said as such; others
   // that cannot be run read as no settings at all.
-  if (KdfParamsBeyondCeiling(settings.params)) CheckKdfParams(settings.params);
+  if (KdfParamsBeyondCeiling(settings.params)) throw KeyDerivationError(kKdfParamsDamaged);
   if (!KdfParamsAccepted(settings.params)) return std::nullopt;
   if (!ReadBytes(ini, "salt", settings.salt) || !ReadBytes(ini, "check", settings.check)) {
     return std::nullopt;

@@ -187,23 +187,6 @@ std::size_t ReadFileInto(const std::string& path,
 }
 
 namespace {
-void ReplaceFileAtomic(const std::string& path, mode_t mode, Permissions rule,
-                       const std::function<int(int fd)>& fill);
-}  // namespace
-
-void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode,
-                     Permissions rule) {
-  WriteFileAtomic(path, data.data(), data.size(), mode, rule);
-}
-
-void WriteFileAtomic(const std::string& path, const void* data, std::size_t size, mode_t mode,
-                     Permissions rule) {
-  ReplaceFileAtomic(path, mode, rule, [&](int fd) {
-    return WriteAll(fd, path, static_cast<const char*>(data), size);
-  });
-}
-
-namespace {
 
 // Replaces `path` with what `fill(fd)` writes into a fresh temporary file
 // beside it (fill returns 0, or the errno that ended it).
@@ -238,6 +221,18 @@ void ReplaceFileAtomic(const std::string& path, mode_t mode, Permissions rule,
 }
 
 }  // namespace
+
+void WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode,
+                     Permissions rule) {
+  WriteFileAtomic(path, data.data(), data.size(), mode, rule);
+}
+
+void WriteFileAtomic(const std::string& path, const void* data, std::size_t size, mode_t mode,
+                     Permissions rule) {
+  ReplaceFileAtomic(path, mode, rule, [&](int fd) {
+    return WriteAll(fd, path, static_cast<const char*>(data), size);
+  });
+}
 
 FileIdentity IdentityOf(const std::string& path) {
   struct stat st;
