@@ -1,9 +1,11 @@
 // How long opening, saving and filtering a vault take at 1,000, 10,000 and
 // 100,000 entries, and how much memory a process that only opens the largest
 // one needs; the same for a user in the modern form, with its login (one
-// Argon2id run) apart. The last two lines sum it up for comparison from
-// commit to commit, the modern form first:
+// Argon2id run) apart; and what the merge of two computers' lists costs: the
+// open without the merge's bookkeeping beside the store's, and a three-way
+// merge. The last lines sum it up for comparison from commit to commit:
 //   modern: login_ms=N open100k_ms=N open100k_with_login_ms=N save100k_ms=N ...
+//   merge: open_bare100k_ms=N open100k_ms=N save100k_ms=N close100k_ms=N merge3way_100k_ms=N
 //   open100k_ms=N save100k_ms=N filter100k_ms=N peak_rss_mb=N
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -27,6 +29,7 @@
 #include "accounts/user_unlock.h"
 #include "common/file_io.h"
 #include "vault/entry_list.h"
+#include "vault/entry_merge.h"
 #include "vault/modern_vault.h"
 #include "vault/vault_cipher.h"
 #include "vault/vault_store.h"
@@ -303,7 +306,7 @@ void BM_KdfModerate(benchmark::State& state) {
 // The whole close: SaveVault, with the backup copy refreshed.
 void BM_Close(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  const EntryList& list = *g_fixture->lists.at(rows);
+  EntryList& list = *g_fixture->lists.at(rows);
   SilentPrompts prompts;
   VaultStore store(Paths(g_fixture->folder), UserFor(rows), kPassword);
   // Loaded first, as the window does: a store that saw no load takes the
@@ -311,6 +314,59 @@ void BM_Close(benchmark::State& state) {
   EntryList loaded;
   if (store.OpenVault(loaded, prompts) != pivra::OpenResult::kLoaded) std::exit(2);
   for (auto _ : state) benchmark::DoNotOptimize(store.SaveVault(list, prompts));
+}
+
+// The vault read and decrypted alone, without what the store keeps for a
+// later merge (the digests of the entries, the file's version): the
+// bookkeeping's cost is open minus this.
+void BM_OpenBare(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string path = Paths(g_fixture->folder).vault_file(UserFor(rows));
+  for (auto _ : state) {
+    auto list = std::make_unique<EntryList>();
+    pivra::ReadVaultFile(path, kPassword, *list);
+    state.PauseTiming();
+    list.reset();
+    state.ResumeTiming();
+  }
+}
+
+// A three-way merge of two lists of `rows` entries that came from one list
+// and differ from it in 1,000 entries: each side edits 400 of its own,
+// removes 50 and adds 50. Digests of all three sides included.
+void BM_Merge(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const EntryList& base = *g_fixture->lists.at(rows);
+  const pivra::EntryDigester digester = pivra::EntryDigester::WithRandomKey();
+  const std::vector<pivra::EntryDigest> base_digests = digester.Of(base);
+  auto changed = [&base](std::size_t first, const char* mark) {
+    EntryList side;
+    side.Reserve(base.size());
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      if (i >= first + 400 && i < first + 450) continue;  // removed
+      TData d = base.entry(i);
+      if (i >= first && i < first + 400) d.comentarios += mark;  // edited
+      side.Append(std::move(d));
+    }
+    for (int k = 0; k < 50; ++k) {
+      TData d = base.entry(first + k);
+      d.servicio += mark;
+      side.Append(std::move(d));
+    }
+    return side;
+  };
+  const EntryList theirs = changed(base.size() / 2, " (allá)");
+  std::size_t came = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    EntryList ours = changed(0, " (aquí)");
+    state.ResumeTiming();
+    came = pivra::MergeEntries(base_digests, ours, theirs, digester).came_from_theirs;
+    state.PauseTiming();
+    ours = EntryList();
+    state.ResumeTiming();
+  }
+  if (came != 450) state.SkipWithError("the merge did not take what the other side added");
 }
 
 void Filter(benchmark::State& state, const char* text) {
@@ -340,7 +396,9 @@ void Register() {
                           {"filter_word", &BM_FilterWord},
                           {"filter_nomatch", &BM_FilterNoMatch},
                           {"open_modern", &BM_OpenModern},
-                          {"save_modern", &BM_SaveModern}}) {
+                          {"save_modern", &BM_SaveModern},
+                          {"open_bare", &BM_OpenBare},
+                          {"merge", &BM_Merge}}) {
     auto* b = benchmark::RegisterBenchmark(name, fn);
     for (int rows : kSizes) b->Arg(rows);
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -406,6 +464,11 @@ void PrintSummary(const MedianReporter& r, long peak_kib, long idle_kib, double 
   const double filter =
       std::max({r.Median("filter_letter", kLargest), r.Median("filter_word", kLargest),
                 r.Median("filter_nomatch", kLargest)});
+  std::printf(
+      "merge: open_bare100k_ms=%.1f open100k_ms=%.1f save100k_ms=%.1f close100k_ms=%.1f "
+      "merge3way_100k_ms=%.1f\n",
+      r.Median("open_bare", kLargest), r.Median("open", kLargest), r.Median("save", kLargest),
+      r.Median("close", kLargest), r.Median("merge", kLargest));
   std::printf("open100k_ms=%.1f save100k_ms=%.1f filter100k_ms=%.1f peak_rss_mb=%.0f\n",
               r.Median("open", kLargest), r.Median("save", kLargest), filter, peak_mb);
 }

@@ -23,7 +23,8 @@ PIVRA_BUILD_PACKAGES=(
 # xvfb-run; the window and acceptance tests drive the program over AT-SPI
 # under Xvfb; the package test validates the desktop entry and renders the
 # manual pages; clang builds the fuzz targets and checks the style; the Python
-# modules and keepassxc check the file formats against independent code.
+# modules and keepassxc check the file formats against independent code;
+# syncthing keeps two copies of a user's folder in step for the sync tests.
 PIVRA_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth
@@ -31,7 +32,7 @@ PIVRA_TEST_PACKAGES=(
   clang libclang-rt-14-dev clang-format clang-tidy
   python3 python3-cryptography python3-nacl
   desktop-file-utils groff man-db x11-utils python3-gi
-  keepassxc
+  keepassxc syncthing
 )
 
 as_root() {

@@ -33,13 +33,14 @@ class CliPrompts : public VaultPrompts {
         return true;
       case VaultQuestion::kUseBackup:
       case VaultQuestion::kSaveAfterFailedLoad:
+      case VaultQuestion::kMergeConflictCopies:
         return false;
       case VaultQuestion::kStoreConflictCopy:
-        // Nobody to ask: an import never stores over a vault that changed
-        // since it was read, nor beside it.
+        // Nobody to ask: a vault changed on disk into what this password
+        // cannot read is never stored over, nor beside.
         throw CommandError(
-            "la bóveda cambió en el disco (otro programa u otra computadora la guardó) "
-            "mientras se importaba; no se cambió nada. Vuelva a importar.");
+            "la bóveda cambió en el disco (otra computadora la guardó con otra clave) "
+            "mientras se importaba; no se cambió nada.");
     }
     return false;
   }
@@ -55,6 +56,17 @@ class CliPrompts : public VaultPrompts {
         // store them twice).
         std::cerr << "pivra-cli: aviso: " << BackupNotRefreshedText(path) << "\n";
         return;
+      case VaultNotice::kFolderSyncing:
+        throw CommandError(
+            "la carpeta del usuario se está sincronizando (data.ini y la bóveda no se "
+            "corresponden todavía); no se cambió nada. Vuelva a intentarlo en un momento.");
+      case VaultNotice::kFileNotMerged:
+        throw CommandError(path +
+                           ": no se pudo abrir como una bóveda de este usuario (con su "
+                           "clave); no se combinó nada");
+      case VaultNotice::kWrongPassword:
+        throw CommandError(
+            "la clave maestra del usuario cambió en otra computadora; no se cambió nada");
     }
   }
   void ReportError(const std::string& message) override { throw CommandError(message); }
@@ -212,10 +224,12 @@ int RunImport(const Paths& paths, const CliArgs& args) {
   return Guard([&] {
     interop::ImportedEntries imported = ReadImportFile(args);
     std::vector<TData>& entries = imported.entries;
+    RequireUser(paths, args.user);
+    // Taken before the user's settings are read, and held until the vault is
+    // stored: no upgrade can change the user's form in between.
+    const UserLock lock = LockUser(paths, args.user, "vuelva a importar");
     std::optional<Credentials> credentials = Unlock(paths, args.user);
     if (!credentials) return WrongPassword();
-    // Held until the vault is stored.
-    const UserLock lock = LockUser(paths, args.user, "vuelva a importar");
     VaultStore store(paths, args.user, std::move(*credentials));
     EntryList list;
     LoadVault(store, false, list);
@@ -240,32 +254,18 @@ int RunMerge(const Paths& paths, const CliArgs& args) {
     const UserLock lock = LockUser(paths, args.user, "vuelva a combinar");
     std::optional<Credentials> credentials = Unlock(paths, args.user);
     if (!credentials) return WrongPassword();
-    const std::string& file = args.input_file;
-    EntryList theirs;
-    try {
-      ReadVaultFile(file, *credentials, theirs);
-    } catch (const fileio::FileError& e) {
-      throw CommandError(file + ": " + e.what());
-    } catch (const VaultStreamError& e) {
-      throw CommandError(file + ": no se pudo leer con la clave de este usuario: " + e.what());
-    }
     VaultStore store(paths, args.user, std::move(*credentials));
     EntryList list;
     LoadVault(store, false, list);
-    // No record of a common earlier list: what the file has more is added,
-    // nothing is removed.
-    const MergeOutcome outcome = MergeEntries({}, list, theirs, EntryDigester::WithRandomKey());
-    if (outcome.came_from_theirs > 0) {
-      CliPrompts prompts;
-      if (store.SaveVault(list, prompts) != SaveResult::kDone) {
-        throw CommandError("no se pudo guardar la bóveda");
-      }
+    CliPrompts prompts;
+    MergeReport report;
+    if (store.MergeFile(list, args.input_file, prompts, report) != SaveResult::kDone) {
+      throw CommandError("no se pudo guardar la bóveda");
     }
-    std::cerr << "pivra-cli: " << outcome.came_from_theirs
-              << " entradas llegaron del archivo; ninguna se quitó.\n";
-    for (std::size_t row : outcome.two_versions) {
-      std::cerr << "pivra-cli: en dos versiones: " << EscapeForTerminal(list.entry(row).servicio)
-                << " (" << EscapeForTerminal(list.entry(row).usuario) << ")\n";
+    std::cerr << "pivra-cli: " << report.came_from_theirs << " entradas llegaron del archivo; "
+              << report.removed_there << " se quitaron porque el archivo ya no las tenía.\n";
+    for (const std::string& entry : report.two_versions) {
+      std::cerr << "pivra-cli: en dos versiones: " << EscapeForTerminal(entry) << "\n";
     }
     return kOk;
   });

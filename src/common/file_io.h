@@ -113,6 +113,9 @@ void MakeDirectory(const std::string& path, mode_t mode = 0700);
 // Creates every missing folder of `path` and returns those it created,
 // outermost first. Throws FileError.
 std::vector<std::string> MakeDirectories(const std::string& path, mode_t mode = 0700);
+// The names in the folder `path` ("." and ".." left out), in no set order;
+// empty when it cannot be listed.
+std::vector<std::string> NamesIn(const std::string& folder);
 // The folder part of `path`, up to and including its last "/" ("" when none).
 std::string FolderOf(const std::string& path);
 

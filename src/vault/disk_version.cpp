@@ -1,8 +1,9 @@
 #include "vault/disk_version.h"
 
-#include <nettle/sha2.h>
+#include <sodium.h>
 
 #include "common/secret.h"
+#include "common/sodium_start.h"
 
 namespace pivra {
 
@@ -10,17 +11,15 @@ DiskVersion DiskVersion::Read(const fileio::FileIdentity& identity,
                               std::span<const unsigned char> bytes) {
   DiskVersion version(Kind::kRead);
   version.identity_ = identity;
-  version.digest_ = DigestOf(bytes);
+  version.digest_ = VersionIdOf(bytes);
   return version;
 }
 
-DiskVersion::Digest DiskVersion::DigestOf(std::span<const unsigned char> bytes) {
-  sha256_ctx ctx;
-  sha256_init(&ctx);
-  sha256_update(&ctx, bytes.size(), bytes.data());
-  Digest digest;
-  sha256_digest(&ctx, digest.size(), digest.data());
-  return digest;
+VersionId VersionIdOf(std::span<const unsigned char> file) {
+  EnsureSodium();
+  VersionId id{};
+  crypto_generichash(id.data(), id.size(), file.data(), file.size(), nullptr, 0);
+  return id;
 }
 
 bool DiskVersion::ChangedAt(const std::string& path) const {
@@ -44,7 +43,7 @@ bool DiskVersion::ChangedAt(const std::string& path) const {
       return bytes.data();
     });
     bytes.resize(read);
-    return DigestOf(bytes.bytes()) != digest_;
+    return VersionIdOf(bytes.bytes()) != digest_;
   } catch (const fileio::FileError&) {
     return true;  // there, but no longer readable: not what was loaded
   }

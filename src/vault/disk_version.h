@@ -5,12 +5,17 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "common/file_io.h"
 
 namespace pivra {
+
+// A version of a vault: a digest of its file's exact bytes.
+using VersionId = std::array<unsigned char, 16>;
+VersionId VersionIdOf(std::span<const unsigned char> file);
 
 class DiskVersion {
  public:
@@ -29,15 +34,19 @@ class DiskVersion {
   // gone, a link loop) is no evidence of a change.
   bool ChangedAt(const std::string& path) const;
 
+  // The version read; nullopt for an absent or unreadable file.
+  std::optional<VersionId> id() const {
+    if (kind_ != Kind::kRead) return std::nullopt;
+    return digest_;
+  }
+
  private:
   enum class Kind { kAbsent, kUnreadable, kRead };
-  using Digest = std::array<uint8_t, 32>;
   explicit DiskVersion(Kind kind) : kind_(kind) {}
-  static Digest DigestOf(std::span<const unsigned char> bytes);
 
   Kind kind_;
   fileio::FileIdentity identity_{};
-  Digest digest_{};
+  VersionId digest_{};
 };
 
 }  // namespace pivra

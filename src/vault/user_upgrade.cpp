@@ -7,10 +7,13 @@
 #include "accounts/modern_settings.h"
 #include "accounts/user_unlock.h"
 #include "common/file_io.h"
+#include "vault/conflict_copies.h"
+#include "vault/entry_merge.h"
 #include "vault/modern_vault.h"
 #include "vault/vault_codec.h"
 #include "vault/vault_stream.h"
 #include "vault/vault_stream_pages.h"
+#include "vault/version_records.h"
 
 namespace pivra {
 namespace {
@@ -46,8 +49,10 @@ SecretPages ReadWhole(const std::string& path) {
   return bytes;
 }
 
-EntryList ReadVaultFile(const std::string& path, const VaultCodec& codec) {
+// The list in a vault file; `id`, when given, receives the file's version.
+EntryList ReadVaultFile(const std::string& path, const VaultCodec& codec, VersionId* id = nullptr) {
   SecretPages bytes = ReadWhole(path);
+  if (id != nullptr) *id = VersionIdOf(bytes.bytes());
   EntryList list;
   try {
     codec.ReadInto(bytes, list);
@@ -58,11 +63,18 @@ EntryList ReadVaultFile(const std::string& path, const VaultCodec& codec) {
 }
 
 // The list the program would show: the vault, else an old plain file, else none.
-EntryList ReadClassicVault(const Paths& paths, const std::string& user, const VaultCodec& codec) {
-  if (Present(paths.vault_file(user))) return ReadVaultFile(paths.vault_file(user), codec);
+EntryList ReadClassicVault(const Paths& paths, const std::string& user, const VaultCodec& codec,
+                           std::optional<VersionId>& id) {
+  VersionId read{};
+  if (Present(paths.vault_file(user))) {
+    EntryList list = ReadVaultFile(paths.vault_file(user), codec, &read);
+    id = read;
+    return list;
+  }
   const std::string plain = paths.vault_plain_file(user);
   if (!Present(plain)) return EntryList();
   SecretPages bytes = ReadWhole(plain);
+  id = VersionIdOf(bytes.bytes());
   EntryList list;
   try {
     ReadVaultStreamConsuming(bytes, list);
@@ -88,18 +100,28 @@ class Upgrade {
         user_(user),
         classic_(Credentials::Classic(password.view())),
         modern_(Credentials::Modern(CopyKey(keys.vault))),
-        keys_(keys) {}
+        keys_(keys),
+        records_(paths.backup_folder(user), modern_.credentials()) {}
 
   UpgradeResult Run() {
-    const EntryList vault = ReadClassicVault(paths_, user_, classic_);
+    std::optional<VersionId> vault_id;
+    EntryList vault = ReadClassicVault(paths_, user_, classic_, vault_id);
+    std::optional<VersionId> backup_id;
     std::optional<EntryList> backup;
     if (Present(paths_.backup_vault_file(user_))) {
-      backup = ReadVaultFile(paths_.backup_vault_file(user_), classic_);
+      VersionId id{};
+      backup = ReadVaultFile(paths_.backup_vault_file(user_), classic_, &id);
+      backup_id = id;
     }
+    std::vector<KnownVersion> vault_parents;
+    if (vault_id) vault_parents.push_back(KnownVersion{*vault_id, records_.digester().Of(vault)});
+    const std::vector<std::string> weak_copies = MergeWeakCopies(vault, vault_parents);
     try {
-      WriteChecked(paths_.modern_vault_file(user_), vault);
+      WriteChecked(paths_.modern_vault_file(user_), vault, vault_parents);
       if (backup) {
-        WriteChecked(paths_.modern_backup_vault_file(user_), *backup);
+        std::vector<KnownVersion> parents;
+        if (backup_id) parents.push_back(KnownVersion{*backup_id, records_.digester().Of(*backup)});
+        WriteChecked(paths_.modern_backup_vault_file(user_), *backup, parents);
       } else {
         fileio::DeleteFile(paths_.modern_backup_vault_file(user_));
       }
@@ -114,6 +136,7 @@ class Upgrade {
           paths_.backup_plain_file(user_)}) {
       fileio::DeleteFile(old);
     }
+    for (const std::string& copy : weak_copies) fileio::DeleteFile(copy);
     return UpgradeResult{UpgradeStatus::kUpgraded, ""};
   }
 
@@ -126,9 +149,34 @@ class Upgrade {
     return copy;
   }
 
+  // The classic conflict copies beside the vault (a sync tool's, or kept by
+  // an earlier version) that open with the password: their entries join the
+  // list, so that no copy under the weak cipher need stay. Those are
+  // returned, to be removed once the user is modern.
+  std::vector<std::string> MergeWeakCopies(EntryList& vault, std::vector<KnownVersion>& parents) {
+    std::vector<std::string> merged;
+    for (const std::string& path : ConflictCopiesIn(paths_.user_folder(user_))) {
+      if (!IsClassicConflictCopyName(path.substr(fileio::FolderOf(path).size()))) continue;
+      EntryList theirs;
+      VersionId id{};
+      try {
+        theirs = ReadVaultFile(path, classic_, &id);
+      } catch (const Stop&) {
+        continue;  // another password's: left as it is
+      }
+      // No common earlier list is known here: what the copy has more is added.
+      MergeEntries({}, vault, theirs, records_.digester());
+      parents.push_back(KnownVersion{id, records_.digester().Of(theirs)});
+      merged.push_back(path);
+    }
+    return merged;
+  }
+
   // Writes the sealed list (a stale file from an interrupted upgrade is
-  // removed first, so the new one is created 0600), then reads it back.
-  void WriteChecked(const std::string& path, const EntryList& list) {
+  // removed first, so the new one is created 0600), then reads it back, and
+  // records what it was made from.
+  void WriteChecked(const std::string& path, const EntryList& list,
+                    const std::vector<KnownVersion>& parents) {
     SecretBytes sealed;
     try {
       sealed = modern_.Encode(list);
@@ -141,6 +189,13 @@ class Upgrade {
                               fileio::Permissions::kExactly);
     } catch (const fileio::FileError& e) {
       StopWith(UpgradeStatus::kNotWritten, path + ": " + e.what());
+    }
+    try {
+      const VersionId written = VersionIdOf({sealed.data(), sealed.size()});
+      records_.Write(written, parents);
+      recorded_.push_back(written);
+    } catch (const fileio::FileError&) {
+      // A later merge is then two-way: nothing lost.
     }
     sealed.clear();
     EntryList read_back;
@@ -179,6 +234,7 @@ class Upgrade {
     if (!StillClassic()) return;
     fileio::DeleteFile(paths_.modern_vault_file(user_));
     fileio::DeleteFile(paths_.modern_backup_vault_file(user_));
+    for (const VersionId& id : recorded_) records_.Forget(id);
   }
 
   const Paths& paths_;
@@ -186,6 +242,8 @@ class Upgrade {
   VaultCodec classic_;
   VaultCodec modern_;
   const DerivedKeys& keys_;
+  VersionRecords records_;
+  std::vector<VersionId> recorded_;
 };
 
 }  // namespace

@@ -8,13 +8,21 @@
 #include <utility>
 
 #include "common/file_io.h"
+#include "vault/vault_files.h"
 #include "vault/vault_stream.h"
 #include "vault/vault_stream_pages.h"
 
 namespace pivra {
 namespace {
 
-constexpr mode_t kVaultMode = 0600;
+using vault_files::kVaultMode;
+using vault_files::ReadIfThere;
+using vault_files::ReadOutcome;
+using vault_files::SeenVersion;
+using vault_files::StoredVersion;
+using vault_files::TimeStamp;
+using vault_files::VersionNow;
+
 // The copy of a vault kept before a list left by a failed load is stored over it.
 constexpr const char* kKeptCopySuffix = ".anterior";
 constexpr int kKeptCopyTries = 100;
@@ -28,78 +36,6 @@ constexpr const char* kMixedForms =
     "Este usuario tiene su lista con el cifrado moderno (vst.datx), pero su data.ini es del "
     "cifrado clásico: la carpeta se está sincronizando, o data.ini volvió de una copia "
     "anterior. No se leyó ni se guardó nada; vuelva a intentarlo en un momento.";
-
-// Reads a whole file straight into fresh pages; false when it cannot be read
-// (missing included). Running out of memory is thrown, not swallowed.
-bool TryRead(const std::string& path, SecretPages& out, fileio::FileIdentity* identity) {
-  try {
-    const std::size_t read = fileio::ReadFileInto(
-        path,
-        [&out](std::size_t size) {
-          out.resize(size);
-          return out.data();
-        },
-        identity);
-    out.resize(read);
-    return true;
-  } catch (const fileio::FileError&) {
-    out.clear();
-    return false;
-  }
-}
-
-enum class ReadOutcome { kRead, kAbsent, kUnreadable };
-
-// Reads `path` when it is there. Only a name the system says does not exist
-// is absent: a dangling link, a link loop or a name that cannot be examined
-// is a file that could not be read.
-ReadOutcome ReadIfThere(const std::string& path, SecretPages& out,
-                        fileio::FileIdentity* identity = nullptr) {
-  switch (fileio::Examine(path)) {
-    case fileio::PathState::kAbsent:
-      return ReadOutcome::kAbsent;
-    case fileio::PathState::kUnexaminable:
-      return ReadOutcome::kUnreadable;
-    case fileio::PathState::kPresent:
-      break;
-  }
-  return TryRead(path, out, identity) ? ReadOutcome::kRead : ReadOutcome::kUnreadable;
-}
-
-// What a load saw of a file it tried to read: kept to tell at the store
-// whether another program changed it in between.
-DiskVersion SeenVersion(ReadOutcome outcome, const fileio::FileIdentity& identity,
-                        const SecretPages& bytes) {
-  switch (outcome) {
-    case ReadOutcome::kAbsent:
-      return DiskVersion::Absent();
-    case ReadOutcome::kUnreadable:
-      return DiskVersion::Unreadable();
-    case ReadOutcome::kRead:
-      break;
-  }
-  return DiskVersion::Read(identity, bytes.bytes());
-}
-
-// What this program itself has just written at `path`: so that its next store
-// does not take its own write for another program's.
-DiskVersion StoredVersion(const std::string& path, const SecretBytes& bytes) {
-  fileio::FileIdentity identity;
-  try {
-    identity = fileio::IdentityOf(path);
-  } catch (const fileio::FileError&) {
-    // Compared by content alone then: the identity never matches.
-  }
-  return DiskVersion::Read(identity, {bytes.data(), bytes.size()});
-}
-
-// What is at `path` now, as a load would have seen it.
-DiskVersion VersionNow(const std::string& path) {
-  SecretPages bytes;
-  fileio::FileIdentity identity;
-  const ReadOutcome outcome = ReadIfThere(path, bytes, &identity);
-  return SeenVersion(outcome, identity, bytes);
-}
 
 void HashBytes(sha256_ctx& ctx, const void* p, std::size_t n) {
   sha256_update(&ctx, n, static_cast<const uint8_t*>(p));
@@ -125,15 +61,6 @@ std::array<uint8_t, 32> EntriesDigest(const EntryList& list) {
   sha256_digest(&ctx, digest.size(), digest.data());
   Wipe(&ctx, sizeof ctx);  // its block buffer held entry bytes
   return digest;
-}
-
-// "AAAAMMDD-HHMMSS" of the local time `when`.
-std::string TimeStamp(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
 }
 
 // A name for a conflict copy beside the vault that nothing has yet: the
@@ -187,7 +114,10 @@ VaultStore::VaultStore(const Paths& paths, const std::string& login_user, Creden
       vault_file_(codec_.VaultFile(paths, login_user)),
       vault_plain_file_(paths.vault_plain_file(login_user)),
       backup_vault_file_(codec_.BackupVaultFile(paths, login_user)),
-      backup_plain_file_(paths.backup_plain_file(login_user)) {}
+      backup_plain_file_(paths.backup_plain_file(login_user)),
+      records_(
+          std::make_shared<VersionRecords>(paths.backup_folder(login_user), codec_.credentials())),
+      base_records_(records_) {}
 
 void VaultStore::ResetWindowFlags() {
   first_activation_ = true;
@@ -197,6 +127,12 @@ void VaultStore::ResetWindowFlags() {
   kept_copy_path_.clear();
   vault_seen_ = DiskVersion::Absent();
   backup_seen_.reset();
+  base_.reset();
+  base_records_ = records_;
+  lineage_.clear();
+  merged_.clear();
+  merged_copies_.clear();
+  report_ = {};
 }
 
 OpenResult VaultStore::OpenVault(EntryList& list, VaultPrompts& prompts) {
@@ -256,6 +192,10 @@ bool VaultStore::LoadVaultFiles(EntryList& list) {
     vault_seen_ = SeenVersion(vault, identity, bytes);  // before decrypting in place
     if (vault == ReadOutcome::kRead) {
       codec_.ReadInto(bytes, list);
+      // What a later merge compares with: the digests, not the entries.
+      const VersionId id = *vault_seen_.id();
+      base_ = KnownVersion{id, records_->digester().Of(list)};
+      lineage_ = {id};
       return true;
     }
     if (vault == ReadOutcome::kUnreadable) read_every_file = false;
@@ -331,7 +271,7 @@ BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts)
   return BackupResult::kLoaded;
 }
 
-SaveResult VaultStore::SaveVault(const EntryList& list, VaultPrompts& prompts) {
+SaveResult VaultStore::SaveVault(EntryList& list, VaultPrompts& prompts) {
   if (read_only_) return SaveResult::kDone;
   if (failed_load_) return SaveAfterFailedLoad(list, prompts);
   if (list.empty()) return StoreVault(list, StoreMode::kVaultOnly, prompts);
@@ -342,7 +282,14 @@ SaveResult VaultStore::SaveVault(const EntryList& list, VaultPrompts& prompts) {
   return SaveResult::kDone;
 }
 
-SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPrompts& prompts) {
+SaveResult VaultStore::StoreVault(EntryList& list, StoreMode mode, VaultPrompts& prompts) {
+  if (!SettleForm(prompts)) return SaveResult::kFailed;
+  // Looked at just before the replacement: another computer may have stored
+  // this vault (a sync tool brought it) while the window was open.
+  if (vault_seen_.ChangedAt(vault_file_)) {
+    if (const std::optional<SaveResult> ended = MergeVaultOnDisk(list, prompts)) return *ended;
+  }
+  if (!classic_password_.empty()) MergeClassicLeftover(list);
   // The stream is encrypted where it lies: one buffer, and no plaintext copy.
   SecretBytes encrypted;
   try {
@@ -352,11 +299,7 @@ SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPr
     prompts.ReportError(e.what());
     return SaveResult::kFailed;
   }
-  // Compared just before the replacement: another program may have stored
-  // this vault while the window was open, and that must not be lost unasked.
-  if (ChangedOnDisk(mode)) {
-    if (const std::optional<SaveResult> kept = StoreConflictCopy(encrypted, prompts)) return *kept;
-  }
+  if (report_.changed()) KeepCopyBeforeMerge();
   try {
     fileio::WriteFileAtomic(vault_file_, encrypted.data(), encrypted.size(), kVaultMode,
                             fileio::Permissions::kExactly);
@@ -365,12 +308,7 @@ SaveResult VaultStore::StoreVault(const EntryList& list, StoreMode mode, VaultPr
     return SaveResult::kFailed;
   }
   // From here on the list is safely stored: nothing turns that into a failure.
-  vault_seen_ = StoredVersion(vault_file_, encrypted);
-  if (mode == StoreMode::kVaultAndBackup) RefreshBackup(encrypted, prompts);
-  if (mode != StoreMode::kVaultKeepingOldFiles) {
-    fileio::DeleteFile(vault_plain_file_);
-    if (codec_.modern()) RemoveOldFormFiles();
-  }
+  SettleAfterStore(list, encrypted, mode, prompts);
   return SaveResult::kDone;
 }
 
@@ -378,7 +316,7 @@ std::string BackupNotRefreshedText(const std::string& reason) {
   return "la lista se guardó, pero la copia de respaldo no se actualizó: " + reason;
 }
 
-void VaultStore::RefreshBackup(const SecretBytes& stored, VaultPrompts& prompts) noexcept {
+bool VaultStore::RefreshBackup(const SecretBytes& stored, VaultPrompts& prompts) noexcept {
   auto tell = [&prompts](const char* reason) noexcept {
     try {
       prompts.Tell(VaultNotice::kBackupNotRefreshed, reason);
@@ -390,27 +328,13 @@ void VaultStore::RefreshBackup(const SecretBytes& stored, VaultPrompts& prompts)
     fileio::CopyFileAtomic(vault_file_, backup_vault_file_, kVaultMode,
                            fileio::Permissions::kExactly);
     if (backup_seen_) backup_seen_ = StoredVersion(backup_vault_file_, stored);
+    return true;
   } catch (const std::exception& e) {
     tell(e.what());
   } catch (...) {
     tell(kUnknownError);
   }
-}
-
-bool VaultStore::OldFormFilesPresent() const {
-  for (const std::string& path : {paths_.vault_file(login_user_), vault_plain_file_}) {
-    if (fileio::Examine(path) != fileio::PathState::kAbsent) return true;
-  }
   return false;
-}
-
-// What an interrupted upgrade left beside a modern user's files.
-void VaultStore::RemoveOldFormFiles() {
-  for (const std::string& path :
-       {paths_.vault_file(login_user_), paths_.backup_vault_file(login_user_), vault_plain_file_,
-        backup_plain_file_}) {
-    fileio::DeleteFile(path);
-  }
 }
 
 UpgradeResult VaultStore::UpgradeToModern() {
@@ -435,15 +359,19 @@ UpgradeResult VaultStore::UpgradeToModern(DerivedKeys keys) {
   if (backup_seen_) {
     backup_seen_ = backup_changed ? DiskVersion::Unreadable() : VersionNow(backup_vault_file_);
   }
+  records_ =
+      std::make_shared<VersionRecords>(paths_.backup_folder(login_user_), codec_.credentials());
+  // The upgraded vault holds the list as loaded: its record gives the base
+  // under the new keys.
+  if (const std::optional<VersionId> id = vault_seen_.id()) {
+    lineage_.push_back(*id);
+    std::vector<KnownVersion> parents = records_->ParentsOf(*id);
+    if (parents.size() == 1) {
+      base_ = KnownVersion{*id, std::move(parents.front().entries)};
+      base_records_ = records_;
+    }
+  }
   return result;
-}
-
-// The vault always, and the backup copy when a list that came from it is
-// about to replace it.
-bool VaultStore::ChangedOnDisk(StoreMode mode) const {
-  if (vault_seen_.ChangedAt(vault_file_)) return true;
-  return mode == StoreMode::kVaultAndBackup && backup_seen_ &&
-         backup_seen_->ChangedAt(backup_vault_file_);
 }
 
 // Asks whether to keep both. Yes: the list goes to a new file beside the
@@ -474,7 +402,7 @@ std::optional<SaveResult> VaultStore::StoreConflictCopy(const SecretBytes& encry
 // on disk stay as they are. A changed list is stored only when the user says
 // so, after a copy of the old vault is kept; the backup copy and an old plain
 // file are left alone, since they may hold the only readable rows.
-SaveResult VaultStore::SaveAfterFailedLoad(const EntryList& list, VaultPrompts& prompts) {
+SaveResult VaultStore::SaveAfterFailedLoad(EntryList& list, VaultPrompts& prompts) {
   if (EntriesDigest(list) == failed_load_entries_) {
     prompts.Tell(VaultNotice::kVaultLeftAsIs, {});
     return SaveResult::kDone;

@@ -7,18 +7,22 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "accounts/credentials.h"
+#include "accounts/modern_settings.h"
 #include "accounts/paths.h"
 #include "common/secret.h"
 #include "vault/disk_version.h"
 #include "vault/entry_list.h"
 #include "vault/user_upgrade.h"
 #include "vault/vault_codec.h"
+#include "vault/version_records.h"
 
 namespace pivra {
 
@@ -29,7 +33,10 @@ enum class VaultQuestion {
   kOpenBackup,           // replace the list with the backup copy?
   kUseBackup,            // closing a list opened from the backup: store it?
   kSaveAfterFailedLoad,  // closing a changed list that a failed load left: store it anyway?
-  kStoreConflictCopy,    // the vault changed on disk since the load: keep both?
+  kStoreConflictCopy,    // the vault changed on disk into what these credentials cannot read: keep
+                         // both?
+  kMergeConflictCopies,  // copies left by a sync tool beside the vault (`path`: how many): merge
+                         // them?
 };
 
 // What the store tells without asking. `path`: the copy that could not be
@@ -40,7 +47,30 @@ enum class VaultNotice {
   // The vault was stored, but refreshing its backup copy failed (the old
   // copy stays); the text given is the reason. The store still succeeded.
   kBackupNotRefreshed,
+  // The folder holds files of both forms, or a data.ini that does not match
+  // the vault beside it: a sync tool is still bringing them. Nothing stored.
+  kFolderSyncing,
+  // data.ini no longer takes the password this session has: it was changed
+  // on another computer. Nothing stored.
+  kWrongPassword,
+  // The file to merge (`path`) could not be opened with this user's
+  // credentials, or read at all. Nothing changed.
+  kFileNotMerged,
 };
+
+// What merges did to the list since it was last stored: told once the
+// merged list is stored.
+struct MergeReport {
+  std::size_t came_from_theirs = 0;       // entries that came from the other copies
+  std::size_t removed_there = 0;          // entries removed because the other copy removed them
+  std::vector<std::string> two_versions;  // "servicio (usuario)" of each entry kept twice
+  std::vector<std::string> left_alone;    // copies that these credentials could not open
+  bool changed() const { return came_from_theirs != 0 || removed_there != 0; }
+  bool worth_telling() const { return changed() || !left_alone.empty(); }
+};
+
+// The message that tells it.
+std::string MergeReportText(const MergeReport& report);
 
 // What kBackupNotRefreshed says, with its reason.
 std::string BackupNotRefreshedText(const std::string& reason);
@@ -61,6 +91,17 @@ class VaultPrompts {
   virtual void ReportError(const std::string& message) = 0;
   // The general error report for a file the store could not write.
   virtual void ReportUnableToCreate(const std::string& path) = 0;
+  // A merged list was stored (see MergeReport); by default nobody is told.
+  virtual void TellMerged(const MergeReport& /*report*/) {}
+  // The modern keys for `password`, when a store finds that the user moved to
+  // the modern form meanwhile. The window runs it off its own thread; nullopt
+  // when the window went away meanwhile. Throws KeyDerivationError.
+  virtual std::optional<DerivedKeys> DeriveKeysFor(const Secret& password, const KdfParams& params,
+                                                   const Salt& salt);
+  // The master password, typed again: a session that holds only the key
+  // needs it when both computers moved the user to the modern form, each
+  // with its own key. nullopt: not given (by default, never).
+  virtual std::optional<Secret> AskMasterPassword() { return std::nullopt; }
 };
 
 // Reads any vault file (a conflict copy, say) under `credentials` (or a
@@ -111,7 +152,18 @@ class VaultStore {
   OpenResult OpenVault(EntryList& list, VaultPrompts& prompts);
   // Closing the main window: stores the list and refreshes the backup copy
   // as the backup rules say.
-  SaveResult SaveVault(const EntryList& list, VaultPrompts& prompts);
+  // A vault changed on disk since the load (another computer, through a sync
+  // tool) is merged into the list first; rows kept in two versions are then
+  // selected.
+  SaveResult SaveVault(EntryList& list, VaultPrompts& prompts);
+  // After a load: the conflict copies a sync tool left beside the vault are
+  // merged into the list when the user says so, the list is stored at once,
+  // and the copies merged are removed.
+  SaveResult MergeConflictCopies(EntryList& list, VaultPrompts& prompts);
+  // Merges one vault file of this user (either form) into the list, as the
+  // store merges, and stores the list. `report` says what came in.
+  SaveResult MergeFile(EntryList& list, const std::string& path, VaultPrompts& prompts,
+                       MergeReport& report);
   // "Abrir desde Respaldo": asks, then replaces the list with the backup copy.
   BackupResult OpenBackupVault(EntryList& list, VaultPrompts& prompts);
 
@@ -131,6 +183,7 @@ class VaultStore {
   const Secret& master_password() const { return codec_.credentials().password(); }
   bool modern() const { return codec_.modern(); }
   const std::string& vault_file() const { return vault_file_; }
+  std::string user_folder() const { return paths_.user_folder(login_user_); }
   const std::string& vault_plain_file() const { return vault_plain_file_; }
   const std::string& backup_vault_file() const { return backup_vault_file_; }
   const std::string& backup_plain_file() const { return backup_plain_file_; }
@@ -154,17 +207,42 @@ class VaultStore {
 
   bool LoadVaultFiles(EntryList& list);
   bool OldFormFilesPresent() const;
-  void RemoveOldFormFiles();
+  void RemoveOldFormFiles(const std::vector<VersionId>& known) noexcept;
   void RememberFailedLoad(const EntryList& list);
   void FailLoad(const EntryList& list, const char* message, VaultPrompts& prompts);
-  SaveResult StoreVault(const EntryList& list, StoreMode mode, VaultPrompts& prompts);
-  SaveResult SaveAfterFailedLoad(const EntryList& list, VaultPrompts& prompts);
-  bool ChangedOnDisk(StoreMode mode) const;
+  SaveResult StoreVault(EntryList& list, StoreMode mode, VaultPrompts& prompts);
+  SaveResult SaveAfterFailedLoad(EntryList& list, VaultPrompts& prompts);
+  // Before every store: the form data.ini gives the user now decides the
+  // form written. False when nothing may be stored (told or reported).
+  bool SettleForm(VaultPrompts& prompts);
+  bool SwitchToModern(const ModernSettings& settings, const Secret& password,
+                      VaultPrompts& prompts);
+  bool ReadCopy(const std::string& path, EntryList& out, VersionId& id, VaultPrompts& prompts);
+  // The vault on disk when another program changed it since the load or the
+  // last store: merged into the list, or (when these credentials cannot read
+  // it) the list kept beside it. A value: the store ends with it.
+  std::optional<SaveResult> MergeVaultOnDisk(EntryList& list, VaultPrompts& prompts);
+  // The classic vault left beside a modern one, when it holds what the
+  // modern one lacks and this session can read it.
+  void MergeClassicLeftover(EntryList& list);
+  // Merges `theirs` into the list, three-way when the records tell of a
+  // version both came from; else, for the vault changed on disk that no
+  // record describes, against the list as loaded; else two-way.
+  void MergeIn(EntryList& list, const EntryList& theirs, const VersionId& theirs_id,
+               bool loaded_base_if_unrecorded);
+  // What follows a successful write of `stored`: the new base, its record,
+  // and the files the merge and the upgrade made needless.
+  void SettleAfterStore(const EntryList& list, const SecretBytes& stored, StoreMode mode,
+                        VaultPrompts& prompts) noexcept;
+  void KeepCopyBeforeMerge() const noexcept;
+  void RemoveMergedFiles() noexcept;
+  std::vector<VersionId> LiveVersions() const;
   std::optional<SaveResult> StoreConflictCopy(const SecretBytes& encrypted, VaultPrompts& prompts);
   bool KeepCopyOfVault(VaultPrompts& prompts);
   // Copies the vault just stored (`stored` its bytes) over the backup copy;
   // a failure is told, and the old copy stays.
-  void RefreshBackup(const SecretBytes& stored, VaultPrompts& prompts) noexcept;
+  // True when it was refreshed.
+  bool RefreshBackup(const SecretBytes& stored, VaultPrompts& prompts) noexcept;
 
   Paths paths_;
   std::string login_user_;
@@ -190,6 +268,22 @@ class VaultStore {
   // activation, the backup copy at "Abrir desde Respaldo".
   DiskVersion vault_seen_ = DiskVersion::Absent();
   std::optional<DiskVersion> backup_seen_;
+
+  // What merges compare with, without keeping any entry: the version the
+  // list was loaded from or last stored as, with its entries' digests (under
+  // base_records_, whose keys may be older than the session's), the versions
+  // the list is known to come from, and the versions merged in since the
+  // last store (its record's parents besides the base).
+  std::shared_ptr<const VersionRecords> records_;
+  std::shared_ptr<const VersionRecords> base_records_;
+  std::optional<KnownVersion> base_;
+  std::vector<VersionId> lineage_;
+  std::vector<KnownVersion> merged_;
+  std::vector<std::string> merged_copies_;  // conflict copies to remove once stored
+  MergeReport report_;
+  // The password of a classic session that found the user moved to the
+  // modern form: it still reads the classic files left beside the vault.
+  Secret classic_password_;
 };
 
 }  // namespace pivra

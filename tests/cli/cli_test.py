@@ -177,7 +177,7 @@ class CliTest(unittest.TestCase):
             f.write(pv.encrypt_vault([rows[0], extra], PASSWORD.encode()))
         result = self.run_cli("merge", "ana", copy)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("1 entradas llegaron del archivo; ninguna se quitó.", result.stderr.decode())
+        self.assertIn("1 entradas llegaron del archivo; 0 se quitaron", result.stderr.decode())
         with open(os.path.join(folder, "vst.datc"), "rb") as f:
             merged = pv.decrypt_vault(f.read(), PASSWORD.encode())
         self.assertEqual([r.fields["servicio"] for r in merged],

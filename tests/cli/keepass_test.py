@@ -166,9 +166,13 @@ class CliCase(unittest.TestCase):
         return result.stderr.decode()
 
     def snapshot(self):
+        # The user's lock file is left out: it is taken before the password is
+        # checked, and made (empty) when missing.
         out = {}
         for root, _, files in os.walk(self.dir):
             for name in files:
+                if name == "pivra.lock":
+                    continue
                 with open(os.path.join(root, name), "rb") as f:
                     out[os.path.join(root, name)] = f.read()
         return out

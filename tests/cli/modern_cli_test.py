@@ -167,7 +167,11 @@ class ModernCliTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         # pivra.lock: the user's lock, held while the command worked.
         self.assertEqual(sorted(os.listdir(folder)), ["bak", "data.ini", "pivra.lock", "vst.datx"])
-        self.assertEqual(os.listdir(os.path.join(folder, "bak")), ["vst.datx"])
+        # Beside the backup, the records a later merge compares with: one per
+        # file written, named after its bytes' digest.
+        bak = os.listdir(os.path.join(folder, "bak"))
+        self.assertEqual([n for n in bak if not n.endswith(".rec")], ["vst.datx"])
+        self.assertEqual(len([n for n in bak if re.fullmatch(r"vst-[0-9a-f]{32}\.rec", n)]), 2)
         for rel in ("vst.datx", os.path.join("bak", "vst.datx")):
             self.assertEqual(stat.S_IMODE(os.stat(os.path.join(folder, rel)).st_mode), 0o600)
 
@@ -194,10 +198,12 @@ class ModernCliTest(unittest.TestCase):
         self.assertEqual(again.returncode, 0)
         self.assertIn("ya usa el cifrado moderno", again.stderr.decode())
 
-    def test_import_stores_a_modern_vault_and_removes_leftover_old_files(self):
+    def test_import_stores_a_modern_vault_and_keeps_old_files_it_cannot_account_for(self):
         rows = pm.sample_rows(3)
         folder = self.add_modern("ana", rows)
-        # What an upgrade killed after its switch would leave.
+        # Classic-looking files that no record shows were merged into the
+        # modern vault: the key cannot read them, so they stay. An old plain
+        # file goes, as every store removes it.
         for rel in ("vst.datc", os.path.join("bak", "vst.datc"), "vst.dat"):
             with open(os.path.join(folder, rel), "wb") as f:
                 f.write(b"old")
@@ -209,7 +215,10 @@ class ModernCliTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr.decode())
 
         # pivra.lock: the user's lock, held while the command worked.
-        self.assertEqual(sorted(os.listdir(folder)), ["bak", "data.ini", "pivra.lock", "vst.datx"])
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["bak", "data.ini", "pivra.lock", "vst.datc", "vst.datx"])
+        self.assertEqual(read(os.path.join(folder, "vst.datc")), b"old")
+        self.assertEqual(read(os.path.join(folder, "bak", "vst.datc")), b"old")
         stored = read(os.path.join(folder, "vst.datx"))
         self.assertEqual(read(os.path.join(folder, "bak", "vst.datx")), stored)
         self.assertEqual(stored[:40], old_header[:40])

@@ -16,8 +16,9 @@
 //
 // With --conflict, the driver waits after "opened" for one more line of
 // standard input, while the test replaces the vault on disk as another
-// program would; the store must then ask about the changed vault, and the
-// driver keeps both (the list goes to a conflict copy beside the vault).
+// computer would; the store then merges it, or, when this password cannot
+// read it, asks about it, and the driver keeps both (the list goes to a
+// conflict copy beside the vault).
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -58,8 +59,10 @@ class DriverPrompts : public pivra::VaultPrompts {
     std::cerr << "error: unable to create " << path << '\n';
     ++reports;
   }
+  void TellMerged(const pivra::MergeReport&) override { ++merges; }
   int reports = 0;
   int conflicts = 0;
+  int merges = 0;
 
  private:
   bool conflict_expected_;
@@ -114,8 +117,9 @@ int Run(const std::string& exe_folder, const std::string& user, bool conflict) {
   const auto start = std::chrono::steady_clock::now();
   const pivra::SaveResult result = store.SaveVault(list, prompts);
   const auto took = std::chrono::steady_clock::now() - start;
+  // A changed vault is either merged or, unreadable, kept beside: once.
   if (result != pivra::SaveResult::kDone || prompts.reports != 0 ||
-      prompts.conflicts != (conflict ? 1 : 0)) {
+      prompts.conflicts + prompts.merges != (conflict ? 1 : 0)) {
     return 3;
   }
   Say("stored " +

@@ -32,8 +32,9 @@ DRIVER = os.environ.get("PIVRA_CRASH_DRIVER") or os.path.join(fs.BIN_DIR,
 # second, long enough for kills to land all over it.
 DRIVER_ROWS = 20000
 DRIVER_KILLS = int(os.environ.get("PIVRA_CRASH_KILLS") or "300")
-# Kills of a store that goes to a conflict copy.
+# Kills of a store that goes to a conflict copy, and of one that merges.
 CONFLICT_KILLS = max(10, DRIVER_KILLS // 15)
+MERGE_KILLS = max(10, DRIVER_KILLS // 15)
 PROGRAM_ROWS = 20000
 PROGRAM_KILLS = 5
 SEED = int(os.environ.get("PIVRA_CRASH_SEED") or time.time())
@@ -278,14 +279,73 @@ class DriverKillTest(unittest.TestCase):
                          % len(self.files.temporaries()))
 
 
+    def test_a_killed_store_that_merges_leaves_either_vault_whole(self):
+        """Another computer stored the vault while it was open (one row gone,
+        one added): the store merges. A kill at any moment leaves the vault as
+        the other computer stored it or the whole merge, the backup old or
+        merged, and the dated copy of the vault before the merge whole or
+        absent."""
+        rows = fs.large_vault(DRIVER_ROWS)
+        new_rows = fs.with_comment_marks(rows)
+        old = pv.encrypt_vault(rows, fs.PASSWORD.encode())
+        extra = pv.Row({"servicio": b"Otra computadora", "usuario": b"ana", "password": b"x"},
+                       imagen=3)
+        elsewhere = pv.encrypt_vault(rows[1:] + [extra], fs.PASSWORD.encode())
+        # By hand, from the merge rule: every row this session edited stays
+        # (an edit outweighs the other side's deletion of the old value), and
+        # the other side's new row follows them.
+        merged = pv.encrypt_vault(new_rows + [extra], fs.PASSWORD.encode())
+        bak = os.path.dirname(self.files.backup)
+
+        def stored_elsewhere():
+            fs.write_bytes(self.files.vault + ".sync", elsewhere)
+            os.rename(self.files.vault + ".sync", self.files.vault)
+
+        def dated_copies():
+            return [fs.read_bytes(os.path.join(bak, n)) for n in sorted(os.listdir(bak))
+                    if n.startswith("vst.datc.antes-de-combinar-")]
+
+        def start_over():
+            shutil.rmtree(self.files.folder, ignore_errors=True)
+            self.files.lay_out(old, old)
+
+        start_over()
+        took = DriverRun(self.app_dir, stored_elsewhere).let_finish()
+        self.assertEqual(self.files.contents(), (merged, merged))
+        self.assertEqual(dated_copies(), [elsewhere])
+
+        rng = random.Random(SEED)
+        kills = runs = 0
+        outcomes = {"not merged": 0, "merged": 0}
+        while kills < MERGE_KILLS:
+            runs += 1
+            self.assertLessEqual(runs, 3 * MERGE_KILLS, "the stores keep ending before the kill")
+            start_over()
+            delay = rng.uniform(0.0, took * 1.2)
+            code = DriverRun(self.app_dir, stored_elsewhere).kill_after(delay)
+            vault, backup = self.files.contents()
+            where = "kill after %.1f ms (seed %d)" % (delay * 1000, SEED)
+            self.assertIn(vault, (elsewhere, merged), where)
+            self.assertIn(backup, (old, merged) if vault == merged else (old,), where)
+            self.assertIn(dated_copies(), ([], [elsewhere]), where)
+            if code == -signal.SIGKILL:
+                kills += 1
+                outcomes["merged" if vault == merged else "not merged"] += 1
+        sys.stderr.write("\n  %d kills of a store that merges (seed %d, store %.0f ms): "
+                         "vault as stored elsewhere %d, merged %d\n"
+                         % (kills, SEED, took * 1000, outcomes["not merged"],
+                            outcomes["merged"]))
+        self.assertGreater(outcomes["not merged"], 0)
+
     def test_a_killed_store_to_a_conflict_copy_leaves_both_files_and_a_whole_copy_or_none(self):
-        """Another program replaced the vault while it was open: the store
-        goes to a conflict copy, and a kill at any moment leaves the vault and
-        the backup as they were and the copy whole or absent."""
+        """Another program replaced the vault, under a password this session
+        does not have, while it was open: the store goes to a conflict copy,
+        and a kill at any moment leaves the vault and the backup as they were
+        and the copy whole or absent."""
         rows = fs.large_vault(DRIVER_ROWS)
         vaults = Vaults(rows, fs.with_comment_marks(rows))
-        # What the other computer stored: a list of its own.
-        elsewhere = pv.encrypt_vault(rows[1:], fs.PASSWORD.encode())
+        # What the other computer stored: a list of its own, under another password.
+        elsewhere = pv.encrypt_vault(rows[1:], b"otra clave")
         folder = self.files.folder
 
         def replaced_by_a_sync_tool():
@@ -334,7 +394,9 @@ class DriverKillTest(unittest.TestCase):
                          % (kills, SEED, took * 1000, outcomes["no copy"], outcomes["whole copy"]))
         self.assertGreater(outcomes["no copy"], 0)
 
-        # The next store of the vault clears what the killed ones left behind.
+        # The next store of the vault (readable again) clears what the killed
+        # ones left behind.
+        fs.write_bytes(self.files.vault, vaults.old)
         DriverRun(self.app_dir).let_finish()
         self.assertEqual(self.files.temporaries(), [])
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -241,10 +242,14 @@ TEST_F(UserUpgradeTest, AFailureBeforeTheSwitchChangesNothing) {
   }
 }
 
+// Old files left beside a modern user's go once they are known to be in the
+// modern vault (the upgrade's records say which it came from); a classic
+// vault the key cannot read, and nothing says was merged, stays.
 TEST_F(UserUpgradeTest, AModernStoreTakesAFreshNonceAndRemovesLeftoverOldFiles) {
   WriteTestFile(vault(), V("two_rows").cipher);
   ASSERT_TRUE(Upgrade().upgraded());
-  // What an upgrade killed after its switch leaves behind.
+  // What an upgrade killed after its switch leaves behind, and an unknown
+  // classic backup.
   WriteTestFile(vault(), V("two_rows").cipher);
   WriteTestFile(backup(), V("backup_rows").cipher);
   WriteTestFile(plain(), V("empty").plain);
@@ -263,9 +268,10 @@ TEST_F(UserUpgradeTest, AModernStoreTakesAFreshNonceAndRemovesLeftoverOldFiles) 
   ASSERT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_TRUE(prompts.shown.empty());
 
-  for (const std::string& gone : {vault(), backup(), plain(), backup_plain()}) {
+  for (const std::string& gone : {vault(), plain(), backup_plain()}) {
     EXPECT_FALSE(fileio::Exists(gone)) << gone;
   }
+  EXPECT_EQ(ReadTestFile(backup()), V("backup_rows").cipher);
   const std::string stored = ReadTestFile(modern());
   EXPECT_EQ(ReadTestFile(modern_backup()), stored);
   EXPECT_EQ(stored.substr(0, 40), upgraded.substr(0, 40));    // same parameters and salt
@@ -356,27 +362,25 @@ TEST_F(UserUpgradeTest, TheOpenStoreUpgradedGoesOnInTheModernForm) {
             (std::vector<std::string>{"Gmail", "https://foro.example.pe", "Steam"}));
 }
 
-TEST_F(UserUpgradeTest, AVaultChangedOnDiskBeforeTheUpgradeIsStillAskedAbout) {
+// The upgrade converts what is on disk; the list as loaded is then merged
+// with it. Nothing tells of a common earlier list, so nothing is removed.
+TEST_F(UserUpgradeTest, AVaultChangedOnDiskBeforeTheUpgradeIsMergedIn) {
   WriteTestFile(vault(), V("two_rows").cipher);
   VaultStore store(paths_, "ana", Secret(kPassword));
   EntryList list;
-  RecordingPrompts prompts(true);  // keep both
+  RecordingPrompts prompts;
   ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
   // Another program stores the vault while the window is open.
   WriteTestFile(vault(), V("backup_rows").cipher);
 
   ASSERT_TRUE(store.UpgradeToModern().upgraded());
   ASSERT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
-  ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_TRUE(prompts.shown[0].starts_with(
-      "ask: " + std::to_string(static_cast<int>(VaultQuestion::kStoreConflictCopy)) + " " +
-      modern() + ".conflicto-"))
-      << prompts.shown[0];
-  // The other program's rows stay in the vault, upgraded; the list went beside it.
+  EXPECT_TRUE(prompts.shown.empty());
   VaultStore again = ModernLogin();
   EntryList reopened;
   ASSERT_EQ(again.OpenVault(reopened, prompts), OpenResult::kLoaded);
-  EXPECT_EQ(Services(reopened), (std::vector<std::string>{"Paypal", "Mega"}));
+  EXPECT_EQ(Services(reopened),
+            (std::vector<std::string>{"Gmail", "https://foro.example.pe", "Paypal", "Mega"}));
 }
 
 // A classic user goes through the new login check and the store without a
@@ -397,10 +401,15 @@ TEST_F(UserUpgradeTest, AClassicUserIsLeftByteForByteAsToday) {
   ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
   ASSERT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   // The unchanged list stored again: the same RC4 bytes, the backup refreshed
-  // from them, nothing else.
+  // from them, and the small record a later merge compares with.
   auto expected = before;
   expected[backup()] = V("two_rows").cipher;
-  EXPECT_EQ(Snapshot(dir_.path()), expected);
+  auto now = Snapshot(dir_.path());
+  const std::size_t records = std::erase_if(now, [](const auto& file) {
+    return std::regex_search(file.first, std::regex(R"(/bak/vst-[0-9a-f]{32}\.rec$)"));
+  });
+  EXPECT_EQ(records, 1u);
+  EXPECT_EQ(now, expected);
   EXPECT_TRUE(prompts.shown.empty());
 }
 

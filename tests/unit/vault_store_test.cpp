@@ -64,6 +64,8 @@ std::string QuestionNamed(VaultQuestion question, const std::string& path) {
       return AskSaveAfterFailedLoad(path);
     case VaultQuestion::kStoreConflictCopy:
       return AskStoreConflictCopyQuestion(path);
+    case VaultQuestion::kMergeConflictCopies:
+      return "kMergeConflictCopies " + path;
   }
   return "?";
 }
@@ -102,6 +104,9 @@ class ScriptedPrompts : public VaultPrompts {
   void ReportError(const std::string& message) override { shown.push_back({"error", message}); }
   void ReportUnableToCreate(const std::string& path) override {
     shown.push_back({"error", UnableToCreateFileMessage(path)});
+  }
+  void TellMerged(const MergeReport& report) override {
+    shown.push_back({"merged", MergeReportText(report)});
   }
 
   std::vector<Prompt> shown;
@@ -748,15 +753,16 @@ class ConflictTest : public VaultStoreTest {
   }
 };
 
-// The vault replaced underneath: Yes keeps both, the files on disk exactly as
-// they were put there and this session's list in a new file that the
-// question named.
+// The vault replaced underneath by one this password cannot read (another
+// computer's, under another password): Yes keeps both, the files on disk
+// exactly as they were put there and this session's list in a new file that
+// the question named.
 TEST_F(ConflictTest, AVaultReplacedOnDiskIsKeptAndTheListGoesToANewFile) {
   VaultStore store = NewLogin();
   EntryList list;
   ScriptedPrompts prompts({true});
   OpenTwoRows(store, list, prompts);
-  ReplaceOnDisk(vault(), Cipher("backup_rows"));
+  ReplaceOnDisk(vault(), Cipher("empty_other_password"));
   const auto replaced = Snapshot(dir_.path());
 
   EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
@@ -781,7 +787,7 @@ TEST_F(ConflictTest, NoReplacesTheVaultWithThisSessionsList) {
   ScriptedPrompts prompts({false});
   OpenTwoRows(store, list, prompts);
   list.Append(Entry("Steam", "jugador", "s", 10));
-  ReplaceOnDisk(vault(), Cipher("backup_rows"));
+  ReplaceOnDisk(vault(), Cipher("empty_other_password"));
   EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
   EXPECT_EQ(prompts.shown.size(), 1u);
   EXPECT_TRUE(ConflictCopies(folder()).empty());
@@ -810,52 +816,68 @@ TEST_F(ConflictTest, AnUnchangedVaultIsStoredWithoutAQuestion) {
   }
 }
 
-TEST_F(ConflictTest, AVaultThatAppearedWhileOpenIsAChange) {
+// A vault that another computer stored while this list was open is merged
+// in: its rows come, and what it removed from the list as loaded goes.
+TEST_F(ConflictTest, AVaultChangedOnDiskIsMergedIn) {
+  VaultStore store = NewLogin();
+  EntryList list;
+  ScriptedPrompts prompts;
+  OpenTwoRows(store, list, prompts);
+  list.Append(Entry("Steam", "jugador", "s", 10));
+  ReplaceOnDisk(vault(), Cipher("backup_rows"));  // Gmail and the forum gone, two others
+  EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].kind, "merged");
+  EXPECT_NE(prompts.shown[0].text.find("2 entradas llegaron de la otra copia y 2 se quitaron"),
+            std::string::npos);
+  EXPECT_EQ(Services(list), (std::vector<std::string>{"Steam", "Paypal", "Mega"}));
+  EXPECT_EQ(Services(ReopenedList()), (std::vector<std::string>{"Steam", "Paypal", "Mega"}));
+  EXPECT_EQ(ReadTestFile(backup()), ReadTestFile(vault()));
+  EXPECT_TRUE(ConflictCopies(folder()).empty());
+}
+
+// With no vault when the list was loaded, one that appeared meanwhile has
+// nothing in common with it: both lists are kept whole.
+TEST_F(ConflictTest, AVaultThatAppearedWhileOpenIsAddedTo) {
   fileio::DeleteFile(vault());
   fileio::DeleteFile(plain());
   VaultStore store = NewLogin();
   EntryList list;
-  ScriptedPrompts prompts({true});
+  ScriptedPrompts prompts;
   ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
   list.Append(Entry("Steam", "jugador", "s", 10));
   WriteTestFile(vault(), Cipher("backup_rows"));
   EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
-  ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_EQ(ReadTestFile(vault()), Cipher("backup_rows"));
-  ASSERT_EQ(ConflictCopies(folder()).size(), 1u);
-  EntryList copy;
-  ReadVaultFile(folder() + ConflictCopies(folder())[0], kPassword, copy);
-  EXPECT_EQ(Services(copy), (std::vector<std::string>{"Steam"}));
+  EXPECT_EQ(Services(ReopenedList()), (std::vector<std::string>{"Steam", "Paypal", "Mega"}));
+  EXPECT_TRUE(ConflictCopies(folder()).empty());
 }
 
-// Also a vault that vanished, and a backup copy replaced after the list was
-// taken from it: each is a change the store does not overwrite unasked.
-TEST_F(ConflictTest, AVanishedVaultOrAReplacedBackupIsAChange) {
+// A vault that vanished leaves nothing to lose, and a backup copy is only a
+// copy of the vault: neither stops the store nor asks.
+TEST_F(ConflictTest, AVanishedVaultOrAReplacedBackupIsStoredOver) {
   {
     VaultStore store = NewLogin();
     EntryList list;
-    ScriptedPrompts prompts({true});
+    ScriptedPrompts prompts;
     OpenTwoRows(store, list, prompts);
     fileio::DeleteFile(vault());
     EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
-    EXPECT_EQ(prompts.shown.size(), 1u);
-    EXPECT_FALSE(fileio::Exists(vault()));
-    EXPECT_EQ(ConflictCopies(folder()).size(), 1u);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(Services(ReopenedList()).size(), 2u);
   }
   WriteTestFile(vault(), Cipher("two_rows"));
   WriteTestFile(backup(), Cipher("backup_rows"));
   VaultStore store = NewLogin();
   EntryList list;
-  ScriptedPrompts prompts({true, true, true});  // open backup, use it, keep both
+  ScriptedPrompts prompts({true, true});  // open backup, use it
   OpenTwoRows(store, list, prompts);
   ASSERT_EQ(store.OpenBackupVault(list, prompts), BackupResult::kLoaded);
   ReplaceOnDisk(backup(), Cipher("two_rows"));
   EXPECT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
-  ASSERT_EQ(prompts.shown.size(), 3u);
-  EXPECT_EQ(prompts.shown[2].kind, "ask");
-  EXPECT_EQ(ReadTestFile(vault()), Cipher("two_rows"));
-  EXPECT_EQ(ReadTestFile(backup()), Cipher("two_rows"));
-  EXPECT_EQ(ConflictCopies(folder()).size(), 2u);
+  ASSERT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(Services(ReopenedList()), (std::vector<std::string>{"Paypal", "Mega"}));
+  EXPECT_EQ(ReadTestFile(backup()), ReadTestFile(vault()));
+  EXPECT_TRUE(ConflictCopies(folder()).empty());
 }
 
 // What pivra-cli import does: it cannot ask, so it refuses, and nothing changes.
@@ -871,7 +893,7 @@ TEST_F(ConflictTest, AStoreThatMayNotAskChangesNothing) {
   EntryList list;
   OpenTwoRows(store, list, prompts);
   list.Append(Entry("Steam", "jugador", "s", 10));
-  ReplaceOnDisk(vault(), Cipher("backup_rows"));
+  ReplaceOnDisk(vault(), Cipher("empty_other_password"));
   const auto replaced = Snapshot(dir_.path());
   EXPECT_THROW(static_cast<void>(store.SaveVault(list, prompts)), std::runtime_error);
   EXPECT_EQ(Snapshot(dir_.path()), replaced);
@@ -883,7 +905,7 @@ TEST_F(ConflictTest, AConflictCopyNeverOverwritesAnExistingName) {
   EntryList list;
   ScriptedPrompts prompts({true});
   OpenTwoRows(store, list, prompts);
-  ReplaceOnDisk(vault(), Cipher("backup_rows"));
+  ReplaceOnDisk(vault(), Cipher("empty_other_password"));
   // Every name the next seconds could give is taken already.
   std::vector<std::string> taken;
   const std::time_t now = std::time(nullptr);

@@ -93,11 +93,32 @@ BoxReply RunInputBox(const BoxRecord& box, const std::vector<Button>& buttons) {
   return reply;
 }
 
+// GTK's own chooser; `box.text` is the folder it opens in.
+BoxReply RunOpenFileBox(const BoxRecord& box, const std::vector<Button>& buttons) {
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(box.title.c_str(), box.parent,
+                                                  GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  AddButtons(dialog, buttons);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+  if (!box.text.empty()) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), box.text.c_str());
+  }
+  BoxReply reply;
+  reply.response = gtk_dialog_run(GTK_DIALOG(dialog));
+  if (gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+    reply.input = chosen;
+    g_free(chosen);
+  }
+  gtk_widget_destroy(dialog);
+  return reply;
+}
+
 BoxReply Ask(BoxKind kind, GtkWindow* parent, std::string title, std::string text,
              const std::vector<Button>& buttons) {
   BoxRecord box{kind, std::move(title), std::move(text), Labels(buttons), parent};
   if (responder != nullptr) return responder->Answer(box);
   if (kind == BoxKind::kInput) return RunInputBox(box, buttons);
+  if (kind == BoxKind::kOpenFile) return RunOpenFileBox(box, buttons);
   return BoxReply{RunMessageBox(box, buttons), {}};
 }
 
@@ -151,6 +172,15 @@ bool ConfirmUnlessDeclined(GtkWindow* parent, const std::string& text) {
 bool ConfirmInformation(GtkWindow* parent, const std::string& title, const std::string& text) {
   return Ask(BoxKind::kInformationQuestion, parent, title, text, kYesNoButtons).response ==
          GTK_RESPONSE_YES;
+}
+
+std::optional<std::string> ChooseFileToOpen(GtkWindow* parent, const std::string& title,
+                                            const std::string& accept, const std::string& folder) {
+  const std::vector<Button> buttons = {{"Cancelar", GTK_RESPONSE_CANCEL},
+                                       {accept.c_str(), GTK_RESPONSE_ACCEPT}};
+  BoxReply reply = Ask(BoxKind::kOpenFile, parent, title, folder, buttons);
+  if (reply.response != GTK_RESPONSE_ACCEPT || reply.input.empty()) return std::nullopt;
+  return std::move(reply.input);
 }
 
 std::optional<std::string> InputBox(GtkWindow* parent, const std::string& title,

@@ -23,6 +23,7 @@ enum class BoxKind {
   kInput,
   kErrorReport,
   kInformationQuestion,  // Yes/No with the information icon
+  kOpenFile,             // a file chooser; the text is the folder it opens in
 };
 
 struct BoxRecord {
@@ -35,7 +36,8 @@ struct BoxRecord {
 
 // The person's answer: the response id of the button pressed (GTK_RESPONSE_OK,
 // _CANCEL, _YES or _NO), or GTK_RESPONSE_DELETE_EVENT for a box closed without
-// one. `input` is what was typed in an input box.
+// one. `input` is what was typed in an input box, or the file chosen
+// (GTK_RESPONSE_ACCEPT) in a file chooser.
 struct BoxReply {
   int response = GTK_RESPONSE_OK;
   std::string input;
@@ -65,6 +67,10 @@ bool Confirm(GtkWindow* parent, const std::string& text);
 bool ConfirmUnlessDeclined(GtkWindow* parent, const std::string& text);
 // Yes/No question with its own title and the information icon; true only on Yes.
 bool ConfirmInformation(GtkWindow* parent, const std::string& title, const std::string& text);
+// A file chooser opening in `folder`, with "Cancelar" and `accept`; the
+// file chosen, or nullopt.
+std::optional<std::string> ChooseFileToOpen(GtkWindow* parent, const std::string& title,
+                                            const std::string& accept, const std::string& folder);
 // One-line text field; nullopt unless the person confirms.
 std::optional<std::string> InputBox(GtkWindow* parent, const std::string& title,
                                     const std::string& prompt);

@@ -280,6 +280,39 @@ void Padlock(cairo_t* cr) {
   Disc(cr, 8, 11, 1.3, 0xFFFFFF);
 }
 
+// A sheet of paper with a folded corner: the file commands.
+void Sheet(cairo_t* cr) {
+  cairo_move_to(cr, 3.5, 1.5);
+  cairo_line_to(cr, 9.5, 1.5);
+  cairo_line_to(cr, 12.5, 4.5);
+  cairo_line_to(cr, 12.5, 14.5);
+  cairo_line_to(cr, 3.5, 14.5);
+  cairo_close_path(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill_preserve(cr);
+  Pen(cr, kGrey, 1);
+  cairo_stroke(cr);
+  Pen(cr, kBlue, 1);
+  for (double y : {6.5, 9.0, 11.5}) Line(cr, 5.5, y, 10.5, y);
+  cairo_stroke(cr);
+}
+
+// Two lines joining into one arrow: merging a file into the list.
+void Merge(cairo_t* cr) {
+  Pen(cr, kBlue, 2);
+  cairo_move_to(cr, 2, 2);
+  cairo_curve_to(cr, 2, 7, 8, 6, 8, 10);
+  cairo_move_to(cr, 14, 2);
+  cairo_curve_to(cr, 14, 7, 8, 6, 8, 10);
+  cairo_stroke(cr);
+  SetSourceRgb(cr, kBlue);
+  cairo_move_to(cr, 4.5, 10);
+  cairo_line_to(cr, 11.5, 10);
+  cairo_line_to(cr, 8, 15);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
 PixbufPtr Scaled(int size, void (*paint)(cairo_t*)) {
   return PaintPicture(size, size, [size, paint](cairo_t* cr) {
     cairo_scale(cr, size / 16.0, size / 16.0);
@@ -461,6 +494,10 @@ PixbufPtr MenuItemPicture(MenuItemKind which) {
       return Scaled(16, Shield);
     case MenuItemKind::kModernCipher:
       return Scaled(16, Padlock);
+    case MenuItemKind::kFiles:
+      return Scaled(16, Sheet);
+    case MenuItemKind::kMerge:
+      return Scaled(16, Merge);
   }
   return Scaled(16, About);
 }

@@ -44,6 +44,8 @@ enum class MenuItemKind {
   kReport,
   kModernCipher,
   kSecurity,
+  kFiles,
+  kMerge,
 };
 PixbufPtr MenuItemPicture(MenuItemKind which);
 

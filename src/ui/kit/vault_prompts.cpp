@@ -1,5 +1,6 @@
 #include "ui/kit/vault_prompts.h"
 
+#include "ui/kit/background_work.h"
 #include "ui/kit/message_boxes.h"
 
 namespace pivra::ui {
@@ -24,6 +25,18 @@ std::string StoreConflictCopyText(const std::string& conflict_copy_path) {
          "\n\nSi responde No, la lista actual reemplazará a la base de datos del disco.";
 }
 
+std::string MergeConflictCopiesText(const std::string& count) {
+  if (count == "1") {
+    return "Se encontró 1 copia en conflicto de su lista: la dejó la sincronización con otra "
+           "computadora cuando las dos guardaron a la vez. Sus entradas se pueden combinar con "
+           "la lista, y la copia se quitará una vez guardada la lista; ¿combinarla ahora?";
+  }
+  return "Se encontraron " + count +
+         " copias en conflicto de su lista: las dejó la sincronización con otra computadora "
+         "cuando las dos guardaron a la vez. Sus entradas se pueden combinar con la lista, y "
+         "las copias se quitarán una vez guardada la lista; ¿combinarlas ahora?";
+}
+
 }  // namespace
 
 std::string VaultQuestionText(VaultQuestion question, const std::string& path) {
@@ -36,6 +49,8 @@ std::string VaultQuestionText(VaultQuestion question, const std::string& path) {
       return SaveAfterFailedLoadText(path);
     case VaultQuestion::kStoreConflictCopy:
       return StoreConflictCopyText(path);
+    case VaultQuestion::kMergeConflictCopies:
+      return MergeConflictCopiesText(path);
   }
   return {};
 }
@@ -50,6 +65,16 @@ std::string VaultNoticeText(VaultNotice notice, const std::string& path) {
              "\". No se guardó nada.";
     case VaultNotice::kBackupNotRefreshed:
       return BackupNotRefreshedText(path);
+    case VaultNotice::kFolderSyncing:
+      return "La carpeta de este usuario se está sincronizando: tiene a la vez archivos que no "
+             "se corresponden (data.ini y la lista de dos formas distintas). No se guardó nada "
+             "y la ventana sigue abierta con su lista; vuelva a intentarlo en un momento.";
+    case VaultNotice::kFileNotMerged:
+      return "No se pudo abrir \"" + path +
+             "\" como una lista de este usuario (con su clave maestra). No se combinó nada.";
+    case VaultNotice::kWrongPassword:
+      return "La clave maestra de este usuario ya no es la que se usó al entrar (se cambió en "
+             "otra computadora). No se guardó nada y la ventana sigue abierta con su lista.";
   }
   return {};
 }
@@ -62,7 +87,10 @@ bool WindowVaultPrompts::Ask(VaultQuestion question, const std::string& path) {
   const std::string text = VaultQuestionText(question, path);
   // Keeping both files loses nothing: that answer is the default, and a box
   // closed without an answer takes it.
-  if (question == VaultQuestion::kStoreConflictCopy) return ConfirmUnlessDeclined(parent_, text);
+  if (question == VaultQuestion::kStoreConflictCopy ||
+      question == VaultQuestion::kMergeConflictCopies) {
+    return ConfirmUnlessDeclined(parent_, text);
+  }
   return Confirm(parent_, text);
 }
 
@@ -76,6 +104,25 @@ void WindowVaultPrompts::ReportError(const std::string& message) {
 
 void WindowVaultPrompts::ReportUnableToCreate(const std::string& path) {
   ReportUncaughtError(parent_, UnableToCreateFileText(path));
+}
+
+}  // namespace pivra::ui
+
+namespace pivra::ui {
+
+void WindowVaultPrompts::TellMerged(const MergeReport& report) {
+  ShowInformation(parent_, MergeReportText(report));
+}
+
+std::optional<DerivedKeys> WindowVaultPrompts::DeriveKeysFor(const Secret& password,
+                                                             const KdfParams& params,
+                                                             const Salt& salt) {
+  std::optional<DerivedKeys> keys;
+  // About a second: the window stays drawn meanwhile.
+  const WorkEnd end = RunInBackground(
+      GTK_WIDGET(parent_), [&] { keys.emplace(DeriveKeys(password.view(), params, salt)); });
+  if (end == WorkEnd::kWindowClosed) return std::nullopt;
+  return keys;
 }
 
 }  // namespace pivra::ui

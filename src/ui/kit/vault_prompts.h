@@ -25,6 +25,9 @@ class WindowVaultPrompts : public VaultPrompts {
   void Tell(VaultNotice notice, const std::string& path) override;
   void ReportError(const std::string& message) override;
   void ReportUnableToCreate(const std::string& path) override;
+  void TellMerged(const MergeReport& report) override;
+  std::optional<DerivedKeys> DeriveKeysFor(const Secret& password, const KdfParams& params,
+                                           const Salt& salt) override;
 
  private:
   GtkWindow* parent_;

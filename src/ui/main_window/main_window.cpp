@@ -55,8 +55,8 @@ void TForm2::FormCreate() {
 void TForm2::ShowReadOnly() {
   const std::string title = std::string(kProgramTitle) + " (solo lectura)";
   gtk_window_set_title(gtk_window(), title.c_str());
-  for (GtkWidget* command :
-       {NUEVO_ITEM, BitBtn2, SpeedButton2, MenuItem14, MenuItem8, MenuItem6, modern_cipher_item}) {
+  for (GtkWidget* command : {NUEVO_ITEM, BitBtn2, SpeedButton2, MenuItem14, MenuItem8, MenuItem6,
+                             modern_cipher_item, merge_item}) {
     gtk_widget_set_sensitive(command, FALSE);
   }
 }
@@ -121,6 +121,11 @@ OpenResult TForm2::LoadVaultOnce() {
   activating_ = true;
   try {
     const OpenResult result = store_.OpenVault(entries_, prompts_);
+    // Copies a sync tool left beside the vault are offered for merging at
+    // once, while nothing else has been done with the list.
+    if (result == OpenResult::kLoaded) {
+      static_cast<void>(store_.MergeConflictCopies(entries_, prompts_));
+    }
     SettleActivationFlags();
     return result;
   } catch (const std::exception& error) {

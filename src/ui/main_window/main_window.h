@@ -90,6 +90,9 @@ class TForm2 : public TForm, private EntryListListener {
   GtkWidget* security_menu;
   GtkWidget* report_item;         // "Informe de seguridad..."
   GtkWidget* modern_cipher_item;  // "Cifrado moderno...", only for a user in the classic form
+  GtkWidget* files_item;          // "Archivos": the submenu of commands on other files
+  GtkWidget* files_menu;
+  GtkWidget* merge_item;  // "Combinar con archivo..."
   GtkWidget* MenuItem10;
   GtkWidget* MenuItem3;
 
@@ -163,6 +166,7 @@ class TForm2 : public TForm, private EntryListListener {
   void MenuItem16Click();
   void MenuItem6Click();
   void OnModernCipher();
+  void OnMergeWithFile();
   void MenuItem10Click();
   void OnSecurityReport();
   // The health report's edit: `row` becomes the only selected row and is

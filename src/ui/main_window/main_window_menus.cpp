@@ -118,6 +118,10 @@ void TForm2::BuildWindowMenu() {
   MenuItem6 = PictureItem(PopupMenu1, "Abrir desde Respaldo", MenuItemKind::kBackup);
   // What the program does beyond the window's design goes into submenus, so
   // that the menu keeps its items and fits a small screen.
+  files_item = PictureItem(PopupMenu1, "Archivos", MenuItemKind::kFiles);
+  files_menu = gtk_menu_new();
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(files_item), files_menu);
+  merge_item = PictureItem(files_menu, "Combinar con archivo...", MenuItemKind::kMerge);
   security_item = PictureItem(PopupMenu1, "Seguridad", MenuItemKind::kSecurity);
   security_menu = gtk_menu_new();
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(security_item), security_menu);
@@ -134,6 +138,7 @@ void TForm2::BuildWindowMenu() {
   OnSignal<&TForm2::MenuItem6Click>(MenuItem6, "activate", this);
   OnSignal<&TForm2::OnModernCipher>(modern_cipher_item, "activate", this);
   OnSignal<&TForm2::OnSecurityReport>(report_item, "activate", this);
+  OnSignal<&TForm2::OnMergeWithFile>(merge_item, "activate", this);
   OnSignal<&TForm2::MenuItem10Click>(MenuItem10, "activate", this);
   OnSignal<&TForm2::MenuItem3Click>(MenuItem3, "activate", this);
 }

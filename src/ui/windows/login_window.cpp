@@ -232,6 +232,22 @@ void TForm1::CheckLogin() {
   const std::optional<TLogin> user = GetSelectedUser();
   if (!user) return;
   Secret typed(gtk_entry_get_text(GTK_ENTRY(ed_password)));
+  // A folder that cannot be written (a read-only medium) opens read-only:
+  // nothing will be written, so the user's lock, which such a medium cannot
+  // hold, is not needed.
+  const bool read_only = !fileio::FolderWritable(AppPaths().user_folder(user->name));
+  // One window per user: a second one would store its list over the first's.
+  // Taken before data.ini is read, so that no upgrade by another program can
+  // change the user's form between the check and the load.
+  LockAttempt attempt = TakeUserLock(AppPaths(), user->name);
+  if (attempt.outcome == LockAttempt::Outcome::kBusy) {
+    ui::ShowMessage(gtk_window(), UserAlreadyOpenMessage(user->name));
+    return;
+  }
+  if (attempt.outcome == LockAttempt::Outcome::kFailed && !read_only) {
+    ui::ShowError(gtk_window(), UserLockFailedMessage(attempt.error));
+    return;
+  }
   // For a user in the modern form this is the one key derivation of the
   // login: the store gets the key, and the password is not kept.
   std::optional<Credentials> credentials;
@@ -253,20 +269,6 @@ void TForm1::CheckLogin() {
   }
   if (!credentials) {
     ui::ShowMessage(gtk_window(), "la clave NO es correcta");
-    return;
-  }
-  // A folder that cannot be written (a read-only medium) opens read-only:
-  // nothing will be written, so the user's lock, which such a medium cannot
-  // hold, is not needed.
-  const bool read_only = !fileio::FolderWritable(AppPaths().user_folder(user->name));
-  // One window per user: a second one would store its list over the first's.
-  LockAttempt attempt = TakeUserLock(AppPaths(), user->name);
-  if (attempt.outcome == LockAttempt::Outcome::kBusy) {
-    ui::ShowMessage(gtk_window(), UserAlreadyOpenMessage(user->name));
-    return;
-  }
-  if (attempt.outcome == LockAttempt::Outcome::kFailed && !read_only) {
-    ui::ShowError(gtk_window(), UserLockFailedMessage(attempt.error));
     return;
   }
   // The password (or a modern user's key) moves into the store: from here on
