@@ -306,6 +306,20 @@ std::string ResolveLinks(const std::string& path) {
   Fail(ELOOP, path);
 }
 
+std::optional<std::string> LinkText(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    Fail(errno, path);
+  }
+  if (!S_ISLNK(st.st_mode)) return std::nullopt;
+  return ReadLink(path, path);
+}
+
+void MakeLink(const std::string& text, const std::string& path) {
+  if (::symlink(text.c_str(), path.c_str()) != 0) Fail(errno, path);
+}
+
 PathState Examine(const std::string& path) noexcept {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -92,6 +93,13 @@ void CopyFileAtomic(const std::string& from, const std::string& to, mode_t mode 
 // which need not exist. Relative links are read from their link's folder.
 // Throws FileError (ELOOP for a chain that does not end).
 std::string ResolveLinks(const std::string& path);
+
+// The text of `path` when it is a symbolic link; nullopt when it is not one
+// (or nothing is there). Throws FileError when it cannot be read.
+std::optional<std::string> LinkText(const std::string& path);
+// Makes `path` a symbolic link whose text is `text`. Throws FileError
+// (EEXIST when the name is taken).
+void MakeLink(const std::string& text, const std::string& path);
 
 // What is at a path, for "is the file there?". Only the system's "no such
 // file" (ENOENT) means absent: a link that leads nowhere or round in a loop,

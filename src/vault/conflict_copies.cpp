@@ -40,7 +40,7 @@ std::vector<std::string> ConflictCopiesIn(const std::string& folder) {
   std::vector<std::string> names = fileio::NamesIn(folder);
   std::erase_if(names, [](const std::string& name) { return !IsConflictCopyName(name); });
   std::sort(names.begin(), names.end());
-  for (std::string& name : names) name = folder + "/" + name;
+  for (std::string& name : names) name.insert(0, folder + "/");
   return names;
 }
 

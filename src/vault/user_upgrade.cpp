@@ -84,6 +84,41 @@ EntryList ReadClassicVault(const Paths& paths, const std::string& user, const Va
   return list;
 }
 
+// The text a link to the modern file gets when `classic` is a link: the
+// modern file lives beside the classic one's target, named as it is with
+// ".datx" for ".datc". nullopt when `classic` is no link.
+std::optional<std::string> ModernLinkText(const std::string& classic) {
+  std::optional<std::string> text;
+  try {
+    text = fileio::LinkText(classic);
+  } catch (const fileio::FileError& e) {
+    StopWith(UpgradeStatus::kUnreadable, classic + ": " + e.what());
+  }
+  if (!text) return std::nullopt;
+  const std::string suffix = ".datc";
+  if (text->ends_with(suffix)) return text->substr(0, text->size() - suffix.size()) + ".datx";
+  return *text + ".datx";
+}
+
+// Removes `path` and, when it is a link, the file it leads to.
+void DeleteWithTarget(const std::string& path) {
+  try {
+    const std::string target = fileio::ResolveLinks(path);
+    if (target != path) fileio::DeleteFile(target);
+  } catch (const fileio::FileError&) {
+    // A link that leads nowhere: only the link itself is there to remove.
+  }
+  fileio::DeleteFile(path);
+}
+
+// Weak copies of the list beside the vault that an upgrade folds in: the
+// conflict copies of the classic form and the copies kept before storing over
+// a vault that could not be read.
+bool IsWeakCopyName(const std::string& name) {
+  return (IsConflictCopyName(name) && IsClassicConflictCopyName(name)) ||
+         name.starts_with("vst.datc.anterior");
+}
+
 bool SameEntries(const EntryList& a, const EntryList& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -116,12 +151,14 @@ class Upgrade {
     std::vector<KnownVersion> vault_parents;
     if (vault_id) vault_parents.push_back(KnownVersion{*vault_id, records_.digester().Of(vault)});
     const std::vector<std::string> weak_copies = MergeWeakCopies(vault, vault_parents);
+    const std::optional<std::string> vault_link = ModernLinkText(paths_.vault_file(user_));
+    const std::optional<std::string> backup_link = ModernLinkText(paths_.backup_vault_file(user_));
     try {
-      WriteChecked(paths_.modern_vault_file(user_), vault, vault_parents);
+      WriteChecked(paths_.modern_vault_file(user_), vault, vault_parents, vault_link);
       if (backup) {
         std::vector<KnownVersion> parents;
         if (backup_id) parents.push_back(KnownVersion{*backup_id, records_.digester().Of(*backup)});
-        WriteChecked(paths_.modern_backup_vault_file(user_), *backup, parents);
+        WriteChecked(paths_.modern_backup_vault_file(user_), *backup, parents, backup_link);
       } else {
         fileio::DeleteFile(paths_.modern_backup_vault_file(user_));
       }
@@ -131,12 +168,15 @@ class Upgrade {
       throw;
     }
     // The user is modern now: what follows only tidies up.
+    // A classic file that is a link goes with what it leads to: the weak
+    // copy must not stay where the link pointed.
     for (const std::string& old :
          {paths_.vault_file(user_), paths_.backup_vault_file(user_), paths_.vault_plain_file(user_),
           paths_.backup_plain_file(user_)}) {
-      fileio::DeleteFile(old);
+      DeleteWithTarget(old);
     }
-    for (const std::string& copy : weak_copies) fileio::DeleteFile(copy);
+    for (const std::string& copy : weak_copies) DeleteWithTarget(copy);
+    SealBeforeMergeCopies();
     return UpgradeResult{UpgradeStatus::kUpgraded, ""};
   }
 
@@ -155,8 +195,9 @@ class Upgrade {
   // returned, to be removed once the user is modern.
   std::vector<std::string> MergeWeakCopies(EntryList& vault, std::vector<KnownVersion>& parents) {
     std::vector<std::string> merged;
-    for (const std::string& path : ConflictCopiesIn(paths_.user_folder(user_))) {
-      if (!IsClassicConflictCopyName(path.substr(fileio::FolderOf(path).size()))) continue;
+    for (const std::string& name : fileio::NamesIn(paths_.user_folder(user_))) {
+      if (!IsWeakCopyName(name)) continue;
+      const std::string path = paths_.user_folder(user_) + "/" + name;
       EntryList theirs;
       VersionId id{};
       try {
@@ -172,19 +213,49 @@ class Upgrade {
     return merged;
   }
 
+  // The dated copies of the list kept before merges (in the backup folder)
+  // are sealed in the modern form under the same dates; one that does not
+  // open with the password stays as it is.
+  void SealBeforeMergeCopies() {
+    const std::string folder = paths_.backup_folder(user_);
+    const std::string prefix = "vst.datc.antes-de-combinar-";
+    for (const std::string& name : fileio::NamesIn(folder)) {
+      if (!name.starts_with(prefix)) continue;
+      std::string old = folder;
+      old.append("/").append(name);
+      std::string sealed_path = folder;
+      sealed_path.append("/vst.datx").append(name, prefix.find(".antes"));
+      try {
+        const EntryList list = ReadVaultFile(old, classic_);
+        const SecretBytes sealed = modern_.Encode(list);
+        fileio::WriteFileAtomic(sealed_path, sealed.data(), sealed.size(), kVaultMode,
+                                fileio::Permissions::kExactly);
+        fileio::DeleteFile(old);
+      } catch (const Stop&) {
+        continue;
+      } catch (const std::exception&) {
+        continue;  // left for the user; the list itself is upgraded
+      }
+    }
+  }
+
   // Writes the sealed list (a stale file from an interrupted upgrade is
   // removed first, so the new one is created 0600), then reads it back, and
-  // records what it was made from.
+  // records what it was made from. With `link_text` the path is made a link
+  // with that text first, and the file it leads to is the one written.
   void WriteChecked(const std::string& path, const EntryList& list,
-                    const std::vector<KnownVersion>& parents) {
+                    const std::vector<KnownVersion>& parents,
+                    const std::optional<std::string>& link_text) {
     SecretBytes sealed;
     try {
       sealed = modern_.Encode(list);
     } catch (const std::length_error& e) {
       StopWith(UpgradeStatus::kNotWritten, path + ": " + e.what());
     }
-    fileio::DeleteFile(path);
+    DeleteWithTarget(path);
     try {
+      if (link_text) fileio::MakeLink(*link_text, path);
+      written_.push_back(path);
       fileio::WriteFileAtomic(path, sealed.data(), sealed.size(), kVaultMode,
                               fileio::Permissions::kExactly);
     } catch (const fileio::FileError& e) {
@@ -232,8 +303,7 @@ class Upgrade {
 
   void RemoveNewFiles() {
     if (!StillClassic()) return;
-    fileio::DeleteFile(paths_.modern_vault_file(user_));
-    fileio::DeleteFile(paths_.modern_backup_vault_file(user_));
+    for (const std::string& path : written_) DeleteWithTarget(path);
     for (const VersionId& id : recorded_) records_.Forget(id);
   }
 
@@ -244,6 +314,7 @@ class Upgrade {
   const DerivedKeys& keys_;
   VersionRecords records_;
   std::vector<VersionId> recorded_;
+  std::vector<std::string> written_;
 };
 
 }  // namespace

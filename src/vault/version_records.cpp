@@ -171,6 +171,14 @@ std::vector<KnownVersion> VersionRecords::ParentsOf(const VersionId& id) const {
 
 namespace {
 
+// Versions known by id alone, to start a trace from.
+std::vector<KnownVersion> Unknown(const std::vector<VersionId>& ids) {
+  std::vector<KnownVersion> versions;
+  versions.reserve(ids.size());
+  for (const VersionId& id : ids) versions.push_back(KnownVersion{id, {}});
+  return versions;
+}
+
 Lineage Trace(const VersionRecords& records, const std::vector<KnownVersion>& roots) {
   Lineage lineage;
   std::deque<std::pair<VersionId, std::size_t>> queue;  // id, generation
@@ -201,9 +209,7 @@ Lineage Trace(const VersionRecords& records, const std::vector<KnownVersion>& ro
 
 std::optional<std::vector<EntryDigest>> VersionRecords::CommonBase(
     const std::vector<VersionId>& ours, const KnownVersion& theirs) const {
-  std::vector<KnownVersion> roots;
-  for (const VersionId& id : ours) roots.push_back(KnownVersion{id, {}});
-  const Lineage our_side = Trace(*this, roots);
+  const Lineage our_side = Trace(*this, Unknown(ours));
   Lineage their_side = Trace(*this, {theirs});
   for (const VersionId& id : their_side.order) {
     if (our_side.entries.count(id) != 0) return std::move(their_side.entries[id]);
@@ -212,16 +218,12 @@ std::optional<std::vector<EntryDigest>> VersionRecords::CommonBase(
 }
 
 std::vector<VersionId> VersionRecords::Ancestry(const std::vector<VersionId>& from) const {
-  std::vector<KnownVersion> roots;
-  for (const VersionId& id : from) roots.push_back(KnownVersion{id, {}});
-  return Trace(*this, roots).order;
+  return Trace(*this, Unknown(from)).order;
 }
 
 void VersionRecords::RemoveUnreferenced(const std::vector<VersionId>& live) const noexcept {
   try {
-    std::vector<KnownVersion> roots;
-    for (const VersionId& id : live) roots.push_back(KnownVersion{id, {}});
-    const Lineage reachable = Trace(*this, roots);
+    const Lineage reachable = Trace(*this, Unknown(live));
     const std::time_t now = std::time(nullptr);
     for (const std::string& name : fileio::NamesIn(folder_)) {
       const std::optional<VersionId> id = IdOfName(name);

@@ -294,5 +294,20 @@ TEST_F(VaultConflictTest, AQuestionClosedWithoutAnAnswerKeepsBoth) {
   EXPECT_EQ(ServicesInVault(ConflictCopies()[0], kFixturePassword), expected);
 }
 
+// A window that holds only the key asks for the password in a masked field
+// when data.ini carries another key; cancelled, nothing is given.
+TEST_F(VaultConflictTest, ThePasswordIsAskedInAMaskedBox) {
+  ui::WindowVaultPrompts prompts(nullptr);
+  responder_.Script(GTK_RESPONSE_OK, "clave");
+  const std::optional<Secret> typed = prompts.AskMasterPassword();
+  ASSERT_TRUE(typed.has_value());
+  EXPECT_EQ(typed->view(), "clave");
+  ASSERT_EQ(responder_.boxes.size(), 1u);
+  EXPECT_EQ(responder_.boxes[0].kind, BoxKind::kPasswordInput);
+  EXPECT_EQ(responder_.boxes[0].buttons, (std::vector<std::string>{"Aceptar", "Cancelar"}));
+  responder_.Script(GTK_RESPONSE_CANCEL, "a medio escribir");
+  EXPECT_FALSE(prompts.AskMasterPassword().has_value());
+}
+
 }  // namespace
 }  // namespace pivra::test

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -245,6 +246,58 @@ TEST_F(UserUpgradeTest, AFailureBeforeTheSwitchChangesNothing) {
 // Old files left beside a modern user's go once they are known to be in the
 // modern vault (the upgrade's records say which it came from); a classic
 // vault the key cannot read, and nothing says was merged, stays.
+// A vault that is a link into another folder (a synced one, say): the
+// modern file is written beside the link's target and the new link points
+// to it; the RC4 target goes. Weak copies beside the vault that open with the
+// password are merged in and removed; one that does not stays.
+TEST_F(UserUpgradeTest, ALinkedVaultIsUpgradedWhereItsTargetLivesAndWeakCopiesGo) {
+  const std::string sync = dir_.path() + "sync";
+  fileio::MakeDirectories(sync);
+  WriteTestFile(sync + "/vst.datc", V("two_rows").cipher);
+  ASSERT_EQ(::symlink("../../../sync/vst.datc", vault().c_str()), 0);
+  const std::string folder = paths_.user_folder("ana") + "/";
+  WriteTestFile(folder + "vst.datc.conflicto-20261214-101010", V("backup_rows").cipher);
+  WriteTestFile(folder + "vst.sync-conflict-20261214-101010-OKQLSGV.datc", V("two_rows").cipher);
+  const std::string foreign = folder + "vst (conflicted copy 2026-12-14 101010).datc";
+  WriteTestFile(foreign, V("empty_other_password").cipher);
+  WriteTestFile(paths_.backup_folder("ana") + "/vst.datc.antes-de-combinar-20261214-101010",
+                V("backup_rows").cipher);
+
+  const UpgradeResult result = Upgrade();
+  ASSERT_TRUE(result.upgraded()) << UpgradeFailureMessage(result);
+  EXPECT_EQ(fileio::LinkText(modern()), "../../../sync/vst.datx");
+  EXPECT_TRUE(fileio::Exists(sync + "/vst.datx"));
+  EXPECT_EQ(FileMode(sync + "/vst.datx"), 0600u);
+  EXPECT_FALSE(fileio::Exists(sync + "/vst.datc"));
+  EXPECT_EQ(fileio::LinkText(vault()), std::nullopt);
+  EXPECT_EQ(fileio::Examine(vault()), fileio::PathState::kAbsent);
+  std::vector<std::string> left;
+  for (const std::string& name : fileio::NamesIn(folder)) {
+    if (name.find(".datc") != std::string::npos) left.push_back(name);
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"vst (conflicted copy 2026-12-14 101010).datc"}));
+  EXPECT_EQ(ReadTestFile(foreign), V("empty_other_password").cipher);
+  // The dated copy before a merge, sealed under the same date.
+  const std::string dated =
+      paths_.backup_folder("ana") + "/vst.datx.antes-de-combinar-20261214-101010";
+  EXPECT_EQ(Unsealed(dated, keys_.vault), V("backup_rows").plain);
+  EXPECT_FALSE(
+      fileio::Exists(paths_.backup_folder("ana") + "/vst.datc.antes-de-combinar-20261214-101010"));
+
+  VaultStore store = ModernLogin();
+  EntryList list;
+  RecordingPrompts prompts;
+  ASSERT_EQ(store.OpenVault(list, prompts), OpenResult::kLoaded);
+  EXPECT_EQ(Services(list),
+            (std::vector<std::string>{"Gmail", "https://foro.example.pe", "Paypal", "Mega"}));
+  // Stored again: through the link, which stays a link.
+  TData steam;
+  steam.servicio = "Steam";
+  list.Append(steam);
+  ASSERT_EQ(store.SaveVault(list, prompts), SaveResult::kDone);
+  EXPECT_EQ(fileio::LinkText(modern()), "../../../sync/vst.datx");
+}
+
 TEST_F(UserUpgradeTest, AModernStoreTakesAFreshNonceAndRemovesLeftoverOldFiles) {
   WriteTestFile(vault(), V("two_rows").cipher);
   ASSERT_TRUE(Upgrade().upgraded());

@@ -1,5 +1,7 @@
 #include "ui/kit/message_boxes.h"
+
 #include "common/program_version.h"
+#include "common/secret.h"
 
 #include <cstdlib>
 
@@ -79,6 +81,7 @@ BoxReply RunInputBox(const BoxRecord& box, const std::vector<Button>& buttons) {
   gtk_misc_set_alignment(GTK_MISC(prompt), 0.0f, 0.5f);
   GtkWidget* field = gtk_entry_new();
   gtk_entry_set_activates_default(GTK_ENTRY(field), TRUE);
+  if (box.kind == BoxKind::kPasswordInput) gtk_entry_set_visibility(GTK_ENTRY(field), FALSE);
   gtk_label_set_mnemonic_widget(GTK_LABEL(prompt), field);
   gtk_container_set_border_width(GTK_CONTAINER(area), 8);
   gtk_box_set_spacing(GTK_BOX(area), 6);
@@ -117,7 +120,7 @@ BoxReply Ask(BoxKind kind, GtkWindow* parent, std::string title, std::string tex
              const std::vector<Button>& buttons) {
   BoxRecord box{kind, std::move(title), std::move(text), Labels(buttons), parent};
   if (responder != nullptr) return responder->Answer(box);
-  if (kind == BoxKind::kInput) return RunInputBox(box, buttons);
+  if (kind == BoxKind::kInput || kind == BoxKind::kPasswordInput) return RunInputBox(box, buttons);
   if (kind == BoxKind::kOpenFile) return RunOpenFileBox(box, buttons);
   return BoxReply{RunMessageBox(box, buttons), {}};
 }
@@ -180,6 +183,16 @@ std::optional<std::string> ChooseFileToOpen(GtkWindow* parent, const std::string
                                        {accept.c_str(), GTK_RESPONSE_ACCEPT}};
   BoxReply reply = Ask(BoxKind::kOpenFile, parent, title, folder, buttons);
   if (reply.response != GTK_RESPONSE_ACCEPT || reply.input.empty()) return std::nullopt;
+  return std::move(reply.input);
+}
+
+std::optional<std::string> PasswordBox(GtkWindow* parent, const std::string& title,
+                                       const std::string& prompt) {
+  BoxReply reply = Ask(BoxKind::kPasswordInput, parent, title, prompt, kOkCancelButtons);
+  if (reply.response != GTK_RESPONSE_OK) {
+    WipeString(reply.input);
+    return std::nullopt;
+  }
   return std::move(reply.input);
 }
 

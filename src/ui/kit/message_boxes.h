@@ -24,6 +24,7 @@ enum class BoxKind {
   kErrorReport,
   kInformationQuestion,  // Yes/No with the information icon
   kOpenFile,             // a file chooser; the text is the folder it opens in
+  kPasswordInput,        // a one-line field whose text is not shown
 };
 
 struct BoxRecord {
@@ -71,6 +72,10 @@ bool ConfirmInformation(GtkWindow* parent, const std::string& title, const std::
 // file chosen, or nullopt.
 std::optional<std::string> ChooseFileToOpen(GtkWindow* parent, const std::string& title,
                                             const std::string& accept, const std::string& folder);
+// One-line field whose text is masked, for a password; nullopt unless the
+// person confirms. The caller wipes what it gets.
+std::optional<std::string> PasswordBox(GtkWindow* parent, const std::string& title,
+                                       const std::string& prompt);
 // One-line text field; nullopt unless the person confirms.
 std::optional<std::string> InputBox(GtkWindow* parent, const std::string& title,
                                     const std::string& prompt);

@@ -106,10 +106,6 @@ void WindowVaultPrompts::ReportUnableToCreate(const std::string& path) {
   ReportUncaughtError(parent_, UnableToCreateFileText(path));
 }
 
-}  // namespace pivra::ui
-
-namespace pivra::ui {
-
 void WindowVaultPrompts::TellMerged(const MergeReport& report) {
   ShowInformation(parent_, MergeReportText(report));
 }
@@ -123,6 +119,17 @@ std::optional<DerivedKeys> WindowVaultPrompts::DeriveKeysFor(const Secret& passw
       GTK_WIDGET(parent_), [&] { keys.emplace(DeriveKeys(password.view(), params, salt)); });
   if (end == WorkEnd::kWindowClosed) return std::nullopt;
   return keys;
+}
+
+std::optional<Secret> WindowVaultPrompts::AskMasterPassword() {
+  std::optional<std::string> typed = PasswordBox(
+      parent_, "Clave maestra",
+      "Este usuario pasó al cifrado moderno también en otra computadora, con otra clave "
+      "derivada. Escriba su clave maestra para guardar la lista con la de ahora:");
+  if (!typed) return std::nullopt;
+  Secret password(*typed);
+  WipeString(*typed);
+  return password;
 }
 
 }  // namespace pivra::ui

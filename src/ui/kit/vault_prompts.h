@@ -28,6 +28,7 @@ class WindowVaultPrompts : public VaultPrompts {
   void TellMerged(const MergeReport& report) override;
   std::optional<DerivedKeys> DeriveKeysFor(const Secret& password, const KdfParams& params,
                                            const Salt& salt) override;
+  std::optional<Secret> AskMasterPassword() override;
 
  private:
   GtkWindow* parent_;
