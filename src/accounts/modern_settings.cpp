@@ -60,12 +60,16 @@ std::optional<ModernSettings> ReadModernSettings(const IniFile& ini) {
 
 IniFile ModernSettingsIni(const ModernSettings& settings) {
   IniFile ini;
+  WriteModernSettings(settings, ini);
+  return ini;
+}
+
+void WriteModernSettings(const ModernSettings& settings, IniFile& ini) {
   ini.WriteString(kSection, "kdf", kKdfName);
   ini.WriteString(kSection, "opslimit", std::to_string(settings.params.opslimit));
   ini.WriteString(kSection, "memlimit", std::to_string(settings.params.memlimit));
   ini.WriteString(kSection, "salt", Encode(settings.salt));
   ini.WriteString(kSection, "check", Encode(settings.check));
-  return ini;
 }
 
 }  // namespace pivra

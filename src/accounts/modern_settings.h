@@ -38,4 +38,8 @@ std::optional<ModernSettings> ReadModernSettings(const IniFile& ini);
 // A whole data.ini for a modern user, in the order listed above.
 IniFile ModernSettingsIni(const ModernSettings& settings);
 
+// Sets those keys in `ini`, leaving whatever else it holds: a new password's
+// settings replace the old ones and nothing more.
+void WriteModernSettings(const ModernSettings& settings, IniFile& ini);
+
 }  // namespace pivra

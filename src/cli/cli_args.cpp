@@ -22,6 +22,7 @@ const char* const kUsage =
     "  merge USUARIO ARCHIVO      añade a la bóveda las entradas de otro archivo de\n"
     "                             bóveda del usuario que le falten\n"
     "  upgrade USUARIO            pasa el usuario al cifrado moderno (Argon2id)\n"
+    "  passwd USUARIO             cambia la contraseña maestra\n"
     "La contraseña maestra se lee del terminal, o de la primera línea de la\n"
     "entrada estándar cuando no es un terminal.\n";
 
@@ -52,6 +53,9 @@ const char* const kHelp =
     "  upgrade USUARIO            pasa el usuario al cifrado moderno (Argon2id y\n"
     "                             XChaCha20-Poly1305); las versiones anteriores de\n"
     "                             Pivra ya no lo abren\n"
+    "  passwd USUARIO             cambia la contraseña maestra: pide la actual y la\n"
+    "                             nueva dos veces; un usuario con el cifrado clásico\n"
+    "                             pasa con ella al cifrado moderno\n"
     "\n"
     "Opciones:\n"
     "  --config CARPETA           la carpeta Pivra_config (por omisión, la que está\n"
@@ -60,7 +64,8 @@ const char* const kHelp =
     "  --version                  muestra la versión\n"
     "\n"
     "La contraseña maestra se lee del terminal, o de la primera línea de la\n"
-    "entrada estándar cuando no es un terminal; nunca de un argumento.\n";
+    "entrada estándar cuando no es un terminal (passwd lee tres líneas: la actual\n"
+    "y la nueva dos veces); nunca de un argumento.\n";
 
 namespace {
 
@@ -150,7 +155,7 @@ CliArgs ParseArgs(const std::vector<std::string>& args) {
   if (out.command.starts_with("-")) Bad("opción desconocida: " + out.command);
   if (out.command == "users") {
     // no operands
-  } else if (out.command == "check" || out.command == "upgrade") {
+  } else if (out.command == "check" || out.command == "upgrade" || out.command == "passwd") {
     out.user = in.next("el usuario");
   } else if (out.command == "export") {
     out.user = in.next("el usuario");

@@ -7,6 +7,7 @@
 //   pivra-cli [--config DIR] audit USER [--format text|jsonl] [--backup]
 //   pivra-cli [--config DIR] merge USER FILE
 //   pivra-cli [--config DIR] upgrade USER
+//   pivra-cli [--config DIR] passwd USER
 //   pivra-cli --help | --version
 #pragma once
 
@@ -22,7 +23,7 @@ struct CliArgs {
   bool help = false;     // --help or -h anywhere: the usage to stdout, nothing else
   bool version = false;  // --version anywhere: the version to stdout, nothing else
   std::optional<std::string> config_folder;
-  std::string command;  // users, check, export, import, audit, upgrade
+  std::string command;  // users, check, export, import, audit, merge, upgrade, passwd
   std::string user;
   // export and import: the file's format.
   interop::Format format = interop::Format::kJsonLines;

@@ -19,6 +19,8 @@ int RunImport(const Paths& paths, const CliArgs& args);
 int RunMerge(const Paths& paths, const CliArgs& args);
 // Moves a user to the modern form (upgrade_command.cpp).
 int RunUpgrade(const Paths& paths, const CliArgs& args);
+// Changes a user's master password (passwd_command.cpp).
+int RunPasswd(const Paths& paths, const CliArgs& args);
 
 // Checks the master password and reads the vault (or with args.backup its
 // backup) as export does, then hands the entries to `use`, whose result is

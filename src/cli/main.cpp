@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   if (args.command == "export") return pivra::cli::RunExport(*paths, args);
   if (args.command == "audit") return pivra::cli::RunAudit(*paths, args);
   if (args.command == "upgrade") return pivra::cli::RunUpgrade(*paths, args);
+  if (args.command == "passwd") return pivra::cli::RunPasswd(*paths, args);
   if (args.command == "merge") return pivra::cli::RunMerge(*paths, args);
   return pivra::cli::RunImport(*paths, args);
 }

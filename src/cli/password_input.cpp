@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -13,10 +14,12 @@ namespace {
 
 constexpr char kPrompt[] = "Contraseña maestra: ";
 
-// The terminal as the prompt found it, for the signal handlers below. Only
-// one prompt is ever open at a time.
+// The terminal as the prompt found it, and the prompt shown, for the signal
+// handlers below. Only one prompt is ever open at a time.
 int echo_fd = -1;
 termios echo_saved{};
+const char* shown_prompt = kPrompt;
+std::size_t shown_prompt_size = sizeof kPrompt - 1;
 
 // Signals whose default is to end the process: each gives the terminal its
 // echo back first. Ctrl+Z gives it back too and turns it off again on return.
@@ -65,7 +68,7 @@ void OnStopSignal(int signal) {
   InstallHandler(signal, OnStopSignal);
   ::tcgetattr(echo_fd, &echo_saved);
   SetEcho(false);
-  WriteStderr(kPrompt, sizeof kPrompt - 1);
+  WriteStderr(shown_prompt, shown_prompt_size);
   errno = saved_errno;
 }
 
@@ -143,12 +146,18 @@ Secret ReadLine(int fd) {
 }  // namespace
 
 Secret ReadMasterPassword() {
+  return ReadPassword(kPrompt);
+}
+
+Secret ReadPassword(const char* prompt) {
   if (!::isatty(STDIN_FILENO)) return ReadLine(STDIN_FILENO);
+  shown_prompt = prompt;
+  shown_prompt_size = std::strlen(prompt);
   Secret password;
   {
     // Quiet before the prompt shows: nothing typed after it is ever echoed.
     EchoOff quiet(STDIN_FILENO);
-    std::fputs(kPrompt, stderr);
+    std::fputs(prompt, stderr);
     std::fflush(stderr);
     password = ReadLine(STDIN_FILENO);
   }

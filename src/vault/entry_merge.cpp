@@ -39,14 +39,6 @@ std::size_t MergedCount(const Counts& c) {
   return o + t - b;
 }
 
-void AddLength(crypto_generichash_state& state, std::size_t size) {
-  // Lengths first, so that no two entries run together into the same bytes.
-  const uint64_t length = size;
-  unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(length >> (8 * i));
-  crypto_generichash_update(&state, bytes, sizeof bytes);
-}
-
 // Rows added on each side with the same service and user: one entry that
 // both sides edited.
 std::vector<std::size_t> TwoVersions(const EntryList& result,
@@ -74,39 +66,50 @@ std::vector<std::size_t> TwoVersions(const EntryList& result,
 
 EntryDigester::EntryDigester(SecretBytes key) : key_(std::move(key)) {
   EnsureSodium();
-  if (key_.size() < crypto_generichash_KEYBYTES_MIN ||
-      key_.size() > crypto_generichash_KEYBYTES_MAX) {
+  if (key_.size() != crypto_shorthash_siphashx24_KEYBYTES) {
     throw std::invalid_argument("la clave de los resúmenes no tiene el tamaño debido");
   }
 }
 
 EntryDigester EntryDigester::WithRandomKey() {
   EnsureSodium();
-  SecretBytes key(crypto_generichash_KEYBYTES);
+  SecretBytes key(crypto_shorthash_siphashx24_KEYBYTES);
   randombytes_buf(key.data(), key.size());
   return EntryDigester(std::move(key));
 }
 
-EntryDigest EntryDigester::Of(const TData& entry) const {
-  crypto_generichash_state state;
-  crypto_generichash_init(&state, key_.data(), key_.size(), sizeof(EntryDigest));
+EntryDigest EntryDigester::Of(const TData& entry, SecretBytes& scratch) const {
+  // The fields one after another, each after its length, so that no two
+  // entries run together into the same bytes; then SipHash-128 under the key.
+  std::size_t size = 8;
+  for (int k = 0; k < kTextFieldCount; ++k) size += 8 + TextField(entry, k).size();
+  if (scratch.size() < size) scratch.resize(std::max(size, 2 * scratch.size()));
+  unsigned char* at = scratch.data();
+  auto put_length = [&at](uint64_t length) {
+    for (int i = 0; i < 8; ++i) *at++ = static_cast<unsigned char>(length >> (8 * i));
+  };
   for (int k = 0; k < kTextFieldCount; ++k) {
     const std::string& text = TextField(entry, k);
-    AddLength(state, text.size());
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(text.data()),
-                              text.size());
+    put_length(text.size());
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
   }
-  AddLength(state, static_cast<uint32_t>(entry.imagen));
+  put_length(static_cast<uint32_t>(entry.imagen));
   EntryDigest digest{};
-  crypto_generichash_final(&state, digest.data(), digest.size());
-  sodium_memzero(&state, sizeof state);
+  crypto_shorthash_siphashx24(digest.data(), scratch.data(), size, key_.data());
   return digest;
+}
+
+EntryDigest EntryDigester::Of(const TData& entry) const {
+  SecretBytes scratch;
+  return Of(entry, scratch);
 }
 
 std::vector<EntryDigest> EntryDigester::Of(const EntryList& list) const {
   std::vector<EntryDigest> out;
   out.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) out.push_back(Of(list.entry(i)));
+  SecretBytes scratch(256);  // wiped when it goes
+  for (std::size_t i = 0; i < list.size(); ++i) out.push_back(Of(list.entry(i), scratch));
   return out;
 }
 

@@ -30,14 +30,14 @@
 
 namespace pivra {
 
-// What tells entry values apart without keeping them: a keyed BLAKE2b digest
-// of the ten fields.
+// What tells entry values apart without keeping them: a keyed digest of the
+// ten fields (SipHash-128, fast enough to run over every entry at each store).
 using EntryDigest = std::array<unsigned char, 16>;
 
 class EntryDigester {
  public:
-  // `key` (16 to 64 bytes) keys every digest; the same key gives the same
-  // digests on every computer.
+  // `key` (16 bytes) keys every digest; the same key gives the same digests
+  // on every computer.
   explicit EntryDigester(SecretBytes key);
   // Digests that mean something for this run only (a merge with no common base).
   static EntryDigester WithRandomKey();
@@ -45,6 +45,9 @@ class EntryDigester {
   std::vector<EntryDigest> Of(const EntryList& list) const;
 
  private:
+  // With a buffer of the caller's, grown as needed, for a run over a list.
+  EntryDigest Of(const TData& entry, SecretBytes& scratch) const;
+
   SecretBytes key_;
 };
 

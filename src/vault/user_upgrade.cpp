@@ -261,9 +261,17 @@ class Upgrade {
     } catch (const fileio::FileError& e) {
       StopWith(UpgradeStatus::kNotWritten, path + ": " + e.what());
     }
+    // The classic versions it came from get records under the new keys too,
+    // so that a classic window still open elsewhere finds its base.
     try {
+      std::vector<VersionId> parent_ids;
+      for (const KnownVersion& parent : parents) {
+        records_.Write(parent.id, parent.entries, {});
+        recorded_.push_back(parent.id);
+        parent_ids.push_back(parent.id);
+      }
       const VersionId written = VersionIdOf({sealed.data(), sealed.size()});
-      records_.Write(written, parents);
+      records_.Write(written, records_.digester().Of(list), parent_ids);
       recorded_.push_back(written);
     } catch (const fileio::FileError&) {
       // A later merge is then two-way: nothing lost.

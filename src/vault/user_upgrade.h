@@ -34,7 +34,9 @@ struct UpgradeResult {
 DerivedKeys NewModernKeys(std::string_view password);
 
 // Upgrades `user`, whose classic password `password` the caller has checked
-// and whose lock the caller holds; `keys` come from NewModernKeys(password).
+// and whose lock the caller holds; `keys` come from NewModernKeys(password),
+// or from NewModernKeys(new password) to change the password with the move:
+// `password` only reads the classic files.
 // The vault (vst.datc, else an old plain vst.dat) and the backup copy are each
 // converted as they are on disk. Throws only std::bad_alloc.
 UpgradeResult UpgradeUser(const Paths& paths, const std::string& user, const Secret& password,

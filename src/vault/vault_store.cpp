@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/file_io.h"
+#include "vault/resealed_copy.h"
 #include "vault/vault_files.h"
 #include "vault/vault_stream.h"
 #include "vault/vault_stream_pages.h"
@@ -128,6 +129,7 @@ void VaultStore::ResetWindowFlags() {
   vault_seen_ = DiskVersion::Absent();
   backup_seen_.reset();
   base_.reset();
+  base_entries_in_record_ = false;
   base_records_ = records_;
   lineage_.clear();
   merged_.clear();
@@ -191,10 +193,11 @@ bool VaultStore::LoadVaultFiles(EntryList& list) {
     const ReadOutcome vault = ReadIfThere(vault_file_, bytes, &identity);
     vault_seen_ = SeenVersion(vault, identity, bytes);  // before decrypting in place
     if (vault == ReadOutcome::kRead) {
+      PreferResealedCopy(vault_file_, codec_.credentials(), bytes);
       codec_.ReadInto(bytes, list);
       // What a later merge compares with: the digests, not the entries.
       const VersionId id = *vault_seen_.id();
-      base_ = KnownVersion{id, records_->digester().Of(list)};
+      RememberBase(id, list);
       lineage_ = {id};
       return true;
     }
@@ -247,6 +250,7 @@ BackupResult VaultStore::OpenBackupVault(EntryList& list, VaultPrompts& prompts)
     return BackupResult::kUnreadable;
   }
   const DiskVersion seen = DiskVersion::Read(identity, bytes.bytes());
+  PreferResealedCopy(backup_vault_file_, codec_.credentials(), bytes);
   EntryList loaded;  // handed over whole, as at login
   try {
     codec_.ReadInto(bytes, loaded);
@@ -363,13 +367,11 @@ UpgradeResult VaultStore::UpgradeToModern(DerivedKeys keys) {
       std::make_shared<VersionRecords>(paths_.backup_folder(login_user_), codec_.credentials());
   // The upgraded vault holds the list as loaded: its record gives the base
   // under the new keys.
-  if (const std::optional<VersionId> id = vault_seen_.id()) {
+  if (const std::optional<VersionId> id = vault_seen_.id(); id && records_->Has(*id)) {
     lineage_.push_back(*id);
-    std::vector<KnownVersion> parents = records_->ParentsOf(*id);
-    if (parents.size() == 1) {
-      base_ = KnownVersion{*id, std::move(parents.front().entries)};
-      base_records_ = records_;
-    }
+    base_ = KnownVersion{*id, {}};
+    base_entries_in_record_ = true;
+    base_records_ = records_;
   }
   return result;
 }

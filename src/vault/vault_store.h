@@ -235,6 +235,9 @@ class VaultStore {
   void SettleAfterStore(const EntryList& list, const SecretBytes& stored, StoreMode mode,
                         VaultPrompts& prompts) noexcept;
   void KeepCopyBeforeMerge() const noexcept;
+  // The base's entries, under base_records_'s keys; nullopt when unknown.
+  std::optional<std::vector<EntryDigest>> BaseEntries() const;
+  void RememberBase(const VersionId& id, const EntryList& list);
   void RemoveMergedFiles() noexcept;
   std::vector<VersionId> LiveVersions() const;
   std::optional<SaveResult> StoreConflictCopy(const SecretBytes& encrypted, VaultPrompts& prompts);
@@ -277,6 +280,9 @@ class VaultStore {
   std::shared_ptr<const VersionRecords> records_;
   std::shared_ptr<const VersionRecords> base_records_;
   std::optional<KnownVersion> base_;
+  // The base's entries are not in base_ but in its record (read when a merge
+  // needs them): a load computes no digests when the record is there.
+  bool base_entries_in_record_ = false;
   std::vector<VersionId> lineage_;
   std::vector<KnownVersion> merged_;
   std::vector<std::string> merged_copies_;  // conflict copies to remove once stored

@@ -14,6 +14,7 @@
 #include "common/file_io.h"
 #include "vault/conflict_copies.h"
 #include "vault/modern_vault.h"
+#include "vault/resealed_copy.h"
 #include "vault/vault_files.h"
 #include "vault/vault_store.h"
 #include "vault/vault_stream.h"
@@ -192,10 +193,11 @@ void VaultStore::MergeIn(EntryList& list, const EntryList& theirs, const Version
   if (std::optional<std::vector<EntryDigest>> base =
           records_->CommonBase(lineage_, their_version)) {
     outcome = MergeEntries(*base, list, theirs, records_->digester());
-  } else if (loaded_base_if_unrecorded && base_ && records_->ParentsOf(theirs_id).empty()) {
+  } else if (std::optional<std::vector<EntryDigest>> loaded;
+             loaded_base_if_unrecorded && !records_->Has(theirs_id) && (loaded = BaseEntries())) {
     // Written where no record is kept: most likely made from what this
     // session loaded, as a sync tool brings the other computer's store.
-    outcome = MergeEntries(base_->entries, list, theirs, base_records_->digester());
+    outcome = MergeEntries(*loaded, list, theirs, base_records_->digester());
   } else {
     // Nothing known in common: what theirs has more is added, nothing removed.
     outcome = MergeEntries({}, list, theirs, records_->digester());
@@ -220,15 +222,18 @@ void VaultStore::SettleAfterStore(const EntryList& list, const SecretBytes& stor
   std::vector<VersionId> known = lineage_;
   known.push_back(written);
   try {
-    std::vector<KnownVersion> parents = std::move(merged_);
-    if (base_ && base_records_ == records_) parents.insert(parents.begin(), std::move(*base_));
-    base_.reset();
-    try {
-      records_->Write(written, parents);
-    } catch (const fileio::FileError&) {
-      // Without it a later merge is two-way: nothing lost, deletions may return.
+    std::vector<VersionId> parents;
+    if (base_) parents.push_back(base_->id);
+    for (const KnownVersion& merged : merged_) {
+      parents.push_back(merged.id);
+      // A copy from where no record is kept gets one, to serve as a base later.
+      if (!records_->Has(merged.id)) records_->Write(merged.id, merged.entries, {});
     }
     base_ = KnownVersion{written, records_->digester().Of(list)};
+    base_entries_in_record_ = false;
+    records_->Write(written, base_->entries, parents);
+  } catch (const fileio::FileError&) {
+    // Without a record a later merge is two-way: nothing lost, deletions may return.
   } catch (...) {
     base_.reset();
   }
@@ -245,13 +250,15 @@ void VaultStore::SettleAfterStore(const EntryList& list, const SecretBytes& stor
   const bool refreshed = mode == StoreMode::kVaultAndBackup && RefreshBackup(stored, prompts);
   if (mode != StoreMode::kVaultKeepingOldFiles) {
     fileio::DeleteFile(vault_plain_file_);
+    RemoveResealedCopy(vault_file_, codec_.credentials());
     if (old_form_files) RemoveOldFormFiles(known);
   }
   for (const std::string& path : merged_copies_) fileio::DeleteFile(path);
   merged_copies_.clear();
-  // A sync tool's copies of the backup are older lists: the backup now holds
-  // everything they could add.
+  // A sync tool's copies of the backup, and one left by a change of the
+  // password, are older lists: the backup now holds everything they could add.
   if (refreshed) {
+    RemoveResealedCopy(backup_vault_file_, codec_.credentials());
     for (const std::string& path : ConflictCopiesIn(paths_.backup_folder(login_user_))) {
       fileio::DeleteFile(path);
     }
@@ -266,6 +273,22 @@ void VaultStore::SettleAfterStore(const EntryList& list, const SecretBytes& stor
       // Nobody could be told; the merged list is stored all the same.
     }
   }
+}
+
+std::optional<std::vector<EntryDigest>> VaultStore::BaseEntries() const {
+  if (!base_) return std::nullopt;
+  if (base_entries_in_record_) return base_records_->EntriesOf(base_->id);
+  return base_->entries;
+}
+
+// The version the list now comes from: its entries' digests are computed
+// here unless its record already holds them.
+void VaultStore::RememberBase(const VersionId& id, const EntryList& list) {
+  base_records_ = records_;
+  base_entries_in_record_ = false;
+  base_ = KnownVersion{id, {}};
+  base_entries_in_record_ = records_->Has(id);
+  if (!base_entries_in_record_) base_->entries = records_->digester().Of(list);
 }
 
 // The versions whose records must stay: the vault and what may still be

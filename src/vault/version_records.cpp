@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <map>
+#include <set>
 #include <utility>
 
 #include "common/file_io.h"
@@ -22,6 +22,7 @@ constexpr std::size_t kMacBytes = 32;
 constexpr const char* kRecordPrefix = "vst-";
 constexpr const char* kRecordSuffix = ".rec";
 constexpr std::size_t kHexIdChars = 2 * sizeof(VersionId);
+constexpr std::size_t kKeyTagBytes = 4;
 // How far back a search goes: enough for a computer that was away for a few
 // dozen stores, small enough that records stay few.
 constexpr std::size_t kMostGenerations = 16;
@@ -33,6 +34,7 @@ constexpr char kRecordContext[crypto_kdf_CONTEXTBYTES + 1] = "PivraRec";
 constexpr uint64_t kMasterSubkey = 1;
 constexpr uint64_t kDigestSubkey = 2;
 constexpr uint64_t kMacSubkey = 3;
+constexpr uint64_t kTagSubkey = 4;
 static_assert(crypto_kdf_KEYBYTES == 32);
 
 // The key the record keys come from. For a modern user a sub-key of the
@@ -55,8 +57,8 @@ SecretBytes MasterRecordKey(const Credentials& credentials) {
   return master;
 }
 
-SecretBytes SubKey(const SecretBytes& master, uint64_t id) {
-  SecretBytes key(32);
+SecretBytes SubKey(const SecretBytes& master, uint64_t id, std::size_t size = 32) {
+  SecretBytes key(size);
   crypto_kdf_derive_from_key(key.data(), key.size(), id, kRecordContext, master.data());
   return key;
 }
@@ -71,18 +73,21 @@ uint64_t GetLittle(const unsigned char* p, int bytes) {
   return value;
 }
 
-std::string HexOf(const VersionId& id) {
-  char text[kHexIdChars + 1];
-  sodium_bin2hex(text, sizeof text, id.data(), id.size());
+std::string HexOf(const unsigned char* bytes, std::size_t size) {
+  std::string text(2 * size + 1, '\0');
+  sodium_bin2hex(text.data(), text.size(), bytes, size);
+  text.pop_back();
   return text;
 }
 
-// The id a record file's name gives, for names of the records' own shape.
-std::optional<VersionId> IdOfName(const std::string& name) {
-  const std::string prefix = kRecordPrefix, suffix = kRecordSuffix;
+// The id a record file's name gives, for names of the records' own shape
+// under the key tag `tag`.
+std::optional<VersionId> IdOfName(const std::string& name, const std::string& tag) {
+  const std::string prefix = kRecordPrefix;
+  std::string suffix = "-";
+  suffix.append(tag).append(kRecordSuffix);
   if (name.size() != prefix.size() + kHexIdChars + suffix.size()) return std::nullopt;
-  if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-  if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return std::nullopt;
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
   VersionId id{};
   std::size_t written = 0;
   if (sodium_hex2bin(id.data(), id.size(), name.data() + prefix.size(), kHexIdChars, nullptr,
@@ -93,39 +98,42 @@ std::optional<VersionId> IdOfName(const std::string& name) {
   return id;
 }
 
-// Versions reachable from `roots` through the records, nearest first, each
-// with its entries when they are known (a root's, or a record's).
-struct Lineage {
-  std::vector<VersionId> order;
-  std::map<VersionId, std::vector<EntryDigest>> entries;
-};
-
 }  // namespace
 
 VersionRecords::VersionRecords(std::string folder, const Credentials& credentials)
     : mac_key_((EnsureSodium(), SubKey(MasterRecordKey(credentials), kMacSubkey))),
-      digester_(SubKey(MasterRecordKey(credentials), kDigestSubkey)),
-      folder_(std::move(folder)) {}
-
-std::string VersionRecords::PathOf(const VersionId& id) const {
-  return folder_ + "/" + kRecordPrefix + HexOf(id) + kRecordSuffix;
+      digester_(SubKey(MasterRecordKey(credentials), kDigestSubkey,
+                       crypto_shorthash_siphashx24_KEYBYTES)),
+      folder_(std::move(folder)) {
+  const SecretBytes tag = SubKey(MasterRecordKey(credentials), kTagSubkey, 16);
+  key_tag_ = HexOf(tag.data(), kKeyTagBytes);
 }
 
-void VersionRecords::Write(const VersionId& written,
-                           const std::vector<KnownVersion>& parents) const {
+std::string VersionRecords::PathOf(const VersionId& id) const {
+  std::string path = folder_;
+  path.append("/").append(kRecordPrefix).append(HexOf(id.data(), id.size()));
+  path.append("-").append(key_tag_).append(kRecordSuffix);
+  return path;
+}
+
+void VersionRecords::Write(const VersionId& written, const std::vector<EntryDigest>& entries,
+                           const std::vector<VersionId>& parents) const {
   std::vector<unsigned char> bytes(kMagic, kMagic + sizeof kMagic);
+  bytes.reserve(sizeof kMagic + 8 + 16 * (parents.size() + entries.size()) + kMacBytes);
   PutLittle(bytes, kFormatVersion, 2);
   PutLittle(bytes, parents.size(), 2);
-  for (const KnownVersion& parent : parents) {
-    bytes.insert(bytes.end(), parent.id.begin(), parent.id.end());
-    PutLittle(bytes, parent.entries.size(), 4);
-    for (const EntryDigest& d : parent.entries) bytes.insert(bytes.end(), d.begin(), d.end());
-  }
+  for (const VersionId& parent : parents) bytes.insert(bytes.end(), parent.begin(), parent.end());
+  PutLittle(bytes, entries.size(), 4);
+  for (const EntryDigest& d : entries) bytes.insert(bytes.end(), d.begin(), d.end());
   unsigned char mac[kMacBytes];
   crypto_generichash(mac, sizeof mac, bytes.data(), bytes.size(), mac_key_.data(), mac_key_.size());
   bytes.insert(bytes.end(), mac, mac + sizeof mac);
   fileio::WriteFileAtomic(PathOf(written), bytes.data(), bytes.size(), 0600,
                           fileio::Permissions::kExactly);
+}
+
+bool VersionRecords::Has(const VersionId& id) const {
+  return fileio::Examine(PathOf(id)) == fileio::PathState::kPresent;
 }
 
 void VersionRecords::Forget(const VersionId& id) const noexcept {
@@ -136,57 +144,62 @@ void VersionRecords::Forget(const VersionId& id) const noexcept {
   }
 }
 
-std::vector<KnownVersion> VersionRecords::ParentsOf(const VersionId& id) const {
+std::optional<VersionRecords::Record> VersionRecords::Read(const VersionId& id) const {
   std::string bytes;
   try {
     bytes = fileio::ReadFile(PathOf(id));
   } catch (const fileio::FileError&) {
-    return {};
+    return std::nullopt;
   }
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
-  if (size < sizeof kMagic + 4 + kMacBytes || std::memcmp(p, kMagic, sizeof kMagic) != 0 ||
+  if (size < sizeof kMagic + 8 + kMacBytes || std::memcmp(p, kMagic, sizeof kMagic) != 0 ||
       GetLittle(p + 8, 2) != kFormatVersion) {
-    return {};
+    return std::nullopt;
   }
   unsigned char mac[kMacBytes];
   const std::size_t body = size - kMacBytes;
   crypto_generichash(mac, sizeof mac, p, body, mac_key_.data(), mac_key_.size());
-  if (sodium_memcmp(mac, p + body, kMacBytes) != 0) return {};
-  std::vector<KnownVersion> parents(GetLittle(p + 10, 2));
+  if (sodium_memcmp(mac, p + body, kMacBytes) != 0) return std::nullopt;
+  Record record;
+  const std::size_t parents = GetLittle(p + 10, 2);
   std::size_t at = 12;
-  for (KnownVersion& parent : parents) {
-    if (body - at < parent.id.size() + 4) return {};
-    std::memcpy(parent.id.data(), p + at, parent.id.size());
-    const uint64_t count = GetLittle(p + at + parent.id.size(), 4);
-    at += parent.id.size() + 4;
-    if ((body - at) / sizeof(EntryDigest) < count) return {};
-    parent.entries.resize(count);
-    std::memcpy(parent.entries.data(), p + at, count * sizeof(EntryDigest));
-    at += count * sizeof(EntryDigest);
-  }
-  if (at != body) return {};
-  return parents;
+  if ((body - at) / sizeof(VersionId) < parents) return std::nullopt;
+  record.parents.resize(parents);
+  std::memcpy(record.parents.data(), p + at, parents * sizeof(VersionId));
+  at += parents * sizeof(VersionId);
+  if (body - at < 4) return std::nullopt;
+  const uint64_t count = GetLittle(p + at, 4);
+  at += 4;
+  if ((body - at) != count * sizeof(EntryDigest)) return std::nullopt;
+  record.entries.resize(count);
+  std::memcpy(record.entries.data(), p + at, count * sizeof(EntryDigest));
+  return record;
+}
+
+std::optional<std::vector<EntryDigest>> VersionRecords::EntriesOf(const VersionId& id) const {
+  std::optional<Record> record = Read(id);
+  if (!record) return std::nullopt;
+  return std::move(record->entries);
+}
+
+std::vector<VersionId> VersionRecords::ParentsOf(const VersionId& id) const {
+  std::optional<Record> record = Read(id);
+  if (!record) return {};
+  return std::move(record->parents);
 }
 
 namespace {
 
-// Versions known by id alone, to start a trace from.
-std::vector<KnownVersion> Unknown(const std::vector<VersionId>& ids) {
-  std::vector<KnownVersion> versions;
-  versions.reserve(ids.size());
-  for (const VersionId& id : ids) versions.push_back(KnownVersion{id, {}});
-  return versions;
-}
-
-Lineage Trace(const VersionRecords& records, const std::vector<KnownVersion>& roots) {
-  Lineage lineage;
+// Versions reachable from `roots` through the records, nearest first.
+std::vector<VersionId> Trace(const VersionRecords& records, const std::vector<VersionId>& roots) {
+  std::vector<VersionId> order;
+  std::set<VersionId> seen;
   std::deque<std::pair<VersionId, std::size_t>> queue;  // id, generation
-  for (const KnownVersion& root : roots) {
-    if (lineage.entries.count(root.id) != 0) continue;
-    lineage.order.push_back(root.id);
-    lineage.entries[root.id] = root.entries;
-    queue.emplace_back(root.id, 0);
+  for (const VersionId& root : roots) {
+    if (!seen.insert(root).second) continue;
+    order.push_back(root);
+    queue.emplace_back(root, 0);
   }
   std::size_t reads = 0;
   while (!queue.empty() && reads < kMostRecordsRead) {
@@ -194,41 +207,43 @@ Lineage Trace(const VersionRecords& records, const std::vector<KnownVersion>& ro
     queue.pop_front();
     if (generation >= kMostGenerations) continue;
     ++reads;
-    std::vector<KnownVersion> parents = records.ParentsOf(id);
-    for (KnownVersion& parent : parents) {
-      if (lineage.entries.count(parent.id) != 0) continue;
-      lineage.order.push_back(parent.id);
-      lineage.entries[parent.id] = std::move(parent.entries);
-      queue.emplace_back(parent.id, generation + 1);
+    for (const VersionId& parent : records.ParentsOf(id)) {
+      if (!seen.insert(parent).second) continue;
+      order.push_back(parent);
+      queue.emplace_back(parent, generation + 1);
     }
   }
-  return lineage;
+  return order;
 }
 
 }  // namespace
 
 std::optional<std::vector<EntryDigest>> VersionRecords::CommonBase(
     const std::vector<VersionId>& ours, const KnownVersion& theirs) const {
-  const Lineage our_side = Trace(*this, Unknown(ours));
-  Lineage their_side = Trace(*this, {theirs});
-  for (const VersionId& id : their_side.order) {
-    if (our_side.entries.count(id) != 0) return std::move(their_side.entries[id]);
+  const std::vector<VersionId> our_side = Trace(*this, ours);
+  const std::set<VersionId> known(our_side.begin(), our_side.end());
+  for (const VersionId& id : Trace(*this, {theirs.id})) {
+    if (known.count(id) == 0) continue;
+    if (id == theirs.id) return theirs.entries;
+    if (std::optional<std::vector<EntryDigest>> entries = EntriesOf(id)) return entries;
   }
   return std::nullopt;
 }
 
 std::vector<VersionId> VersionRecords::Ancestry(const std::vector<VersionId>& from) const {
-  return Trace(*this, Unknown(from)).order;
+  return Trace(*this, from);
 }
 
 void VersionRecords::RemoveUnreferenced(const std::vector<VersionId>& live) const noexcept {
   try {
-    const Lineage reachable = Trace(*this, Unknown(live));
+    const std::vector<VersionId> reachable = Trace(*this, live);
+    const std::set<VersionId> keep(reachable.begin(), reachable.end());
     const std::time_t now = std::time(nullptr);
     for (const std::string& name : fileio::NamesIn(folder_)) {
-      const std::optional<VersionId> id = IdOfName(name);
-      if (!id || reachable.entries.count(*id) != 0) continue;
-      const std::string path = folder_ + "/" + name;
+      const std::optional<VersionId> id = IdOfName(name, key_tag_);
+      if (!id || keep.count(*id) != 0) continue;
+      std::string path = folder_;
+      path.append("/").append(name);
       struct stat st {};
       if (::lstat(path.c_str(), &st) != 0 || now - st.st_mtime < kGraceSeconds) continue;
       fileio::DeleteFile(path);

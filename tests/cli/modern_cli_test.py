@@ -1,4 +1,4 @@
-"""pivra-cli on users in the modern form, and `upgrade`. The modern files are
+"""pivra-cli on users in the modern form, `upgrade` and `passwd`. The modern files are
 made and read with tools/pivra_modern.py (python3-nacl and hashlib), the
 classic ones with tools/pivra_vault.py: nothing is shared with the program."""
 
@@ -21,6 +21,9 @@ import pivra_vault as pv  # noqa: E402
 
 CLI = None
 PASSWORD = "clave-maestra ñ"
+NEW_PASSWORD = "otra clave €"
+# What passwd reads from a pipe: the current password, then the new one twice.
+PASSWD_INPUT = "%s\n%s\n%s\n" % (PASSWORD, NEW_PASSWORD, NEW_PASSWORD)
 TAMPERED = "La base de datos fue modificada o está dañada; no se abrió."
 
 
@@ -168,10 +171,12 @@ class ModernCliTest(unittest.TestCase):
         # pivra.lock: the user's lock, held while the command worked.
         self.assertEqual(sorted(os.listdir(folder)), ["bak", "data.ini", "pivra.lock", "vst.datx"])
         # Beside the backup, the records a later merge compares with: one per
-        # file written, named after its bytes' digest.
+        # file written and one per classic file it came from, named after the
+        # bytes' digest and a tag of the keys.
         bak = os.listdir(os.path.join(folder, "bak"))
         self.assertEqual([n for n in bak if not n.endswith(".rec")], ["vst.datx"])
-        self.assertEqual(len([n for n in bak if re.fullmatch(r"vst-[0-9a-f]{32}\.rec", n)]), 2)
+        records = [n for n in bak if re.fullmatch(r"vst-[0-9a-f]{32}-[0-9a-f]{8}\.rec", n)]
+        self.assertEqual(len(records), 4)
         for rel in ("vst.datx", os.path.join("bak", "vst.datx")):
             self.assertEqual(stat.S_IMODE(os.stat(os.path.join(folder, rel)).st_mode), 0o600)
 
@@ -299,6 +304,79 @@ class ModernCliTest(unittest.TestCase):
         result = self.run_cli("upgrade", "ana")
         self.assertEqual(result.returncode, 2)
         self.assertIn("No se cambió nada", result.stderr.decode())
+        self.assertEqual(self.snapshot(), before)
+
+    def assert_only_new_password_opens(self, folder, rows, backup):
+        """data.ini and both vault files, read with the independent reader."""
+        ini = read(os.path.join(folder, "data.ini"))
+        self.assertTrue(pm.check_data_ini(ini, NEW_PASSWORD.encode()))
+        self.assertFalse(pm.check_data_ini(ini, PASSWORD.encode()))
+        self.assertFalse(pv.verify_data_ini(ini, PASSWORD.encode()))
+        for rel, expected in (("vst.datx", rows), (os.path.join("bak", "vst.datx"), backup)):
+            data = read(os.path.join(folder, rel))
+            got = pm.read_vault(data, NEW_PASSWORD.encode())
+            self.assertEqual([r.as_tuple() for r in got], [r.as_tuple() for r in expected], rel)
+            with self.assertRaises(pm.Tampered):
+                pm.read_vault(data, PASSWORD.encode())
+            self.assertEqual(stat.S_IMODE(os.stat(os.path.join(folder, rel)).st_mode), 0o600)
+        self.assertEqual(self.run_cli("check", "ana").returncode, 1)
+        self.assertEqual(self.run_cli("check", "ana", stdin=NEW_PASSWORD + "\n").returncode, 0)
+
+    def test_passwd_seals_both_files_under_the_new_password_alone(self):
+        rows, backup = pm.sample_rows(40), pm.sample_rows(3)
+        folder = self.add_modern("ana", rows, backup)
+        old = pm.read_data_ini(read(os.path.join(folder, "data.ini")))
+
+        result = self.run_cli("passwd", "ana", stdin=PASSWD_INPUT)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertNotIn(PASSWORD, result.stderr.decode())
+        self.assertNotIn(NEW_PASSWORD, result.stderr.decode())
+        self.assert_only_new_password_opens(folder, rows, backup)
+        # The same limits, a fresh salt; no file of the change left behind.
+        new = pm.read_data_ini(read(os.path.join(folder, "data.ini")))
+        self.assertEqual((new["opslimit"], new["memlimit"]), (old["opslimit"], old["memlimit"]))
+        self.assertNotEqual(new["salt"], old["salt"])
+        self.assertEqual(sorted(os.listdir(folder)), ["bak", "data.ini", "pivra.lock", "vst.datx"])
+        self.assertEqual([n for n in os.listdir(os.path.join(folder, "bak"))
+                          if not n.endswith(".rec")], ["vst.datx"])
+        self.assertEqual([json.loads(line) for line in self.run_cli(
+            "export", "ana", stdin=NEW_PASSWORD + "\n").stdout.decode().splitlines()],
+            rows_json(rows))
+
+    def test_passwd_moves_a_classic_user_to_the_modern_form_under_the_new_password(self):
+        rows, backup = pm.sample_rows(5), pm.sample_rows(2)
+        folder = self.add_classic("ana", rows, backup)
+        result = self.run_cli("passwd", "ana", stdin=PASSWD_INPUT)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertIn("cifrado clásico", result.stderr.decode())
+        self.assert_only_new_password_opens(folder, rows, backup)
+        self.assertEqual(sorted(os.listdir(folder)), ["bak", "data.ini", "pivra.lock", "vst.datx"])
+
+    def test_passwd_changes_nothing_unless_both_new_passwords_match_and_the_old_is_right(self):
+        folder = self.add_modern("ana", pm.sample_rows(3))
+        self.add_classic("bea", pm.sample_rows(2))
+        before = self.snapshot()
+        cases = (
+            ("%s\nuna\notra\n" % PASSWORD, 2, "no coinciden"),
+            ("%s\n\n\n" % PASSWORD, 2, "vacía"),
+            ("%s\n%s\n" % (PASSWORD, NEW_PASSWORD), 2, "ninguna contraseña"),
+            ("otra\n%s\n%s\n" % (NEW_PASSWORD, NEW_PASSWORD), 1, "NO es correcta"),
+        )
+        for user in ("ana", "bea"):
+            for stdin, code, said in cases:
+                with self.subTest(user=user, said=said):
+                    result = self.run_cli("passwd", user, stdin=stdin)
+                    self.assertEqual(result.returncode, code, result.stderr.decode())
+                    self.assertIn(said, result.stderr.decode())
+                    self.assertEqual(self.snapshot(), before)
+
+        # While the program holds the user, the password is not even read.
+        holder = os.open(os.path.join(folder, "pivra.lock"), os.O_RDWR | os.O_CREAT, 0o600)
+        self.addCleanup(os.close, holder)
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        result = self.run_cli("passwd", "ana", stdin=PASSWD_INPUT)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("está abierto en Pivra", result.stderr.decode())
         self.assertEqual(self.snapshot(), before)
 
 

@@ -44,7 +44,7 @@ std::vector<std::string> TextsOf(const EntryList& list) {
 }
 
 EntryDigester Digester() {
-  return EntryDigester(SecretBytes(32, 7));
+  return EntryDigester(SecretBytes(16, 7));
 }
 
 struct MergeCase {
@@ -101,6 +101,29 @@ TEST(MergeEntries, OurRowsKeepTheirFlags) {
   EXPECT_FALSE(ours.row(2).selected);
 }
 
+// The layout and the function, from tools/make_entry_digest_vector.py
+// (PyNaCl's SipHash-128 over the entry laid out by hand).
+TEST(EntryDigester, MatchesTheIndependentVector) {
+  SecretBytes key(16);
+  for (int i = 0; i < 16; ++i) key[i] = static_cast<unsigned char>(i);
+  TData e;
+  e.servicio = "Gmail";
+  e.usuario = "ana";
+  e.email = "ana@example.com";
+  e.password = "contraseña";
+  e.creado = "14/12/2026";
+  e.comentarios = "línea 1\nlínea 2";
+  e.imagen = 2;
+  const EntryDigest d = EntryDigester(std::move(key)).Of(e);
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : d) {
+    hex.push_back(kHex[b >> 4]);
+    hex.push_back(kHex[b & 15]);
+  }
+  EXPECT_EQ(hex, "5e01ef7298d823fe0de66915076719cf");
+}
+
 TEST(EntryDigester, EveryFieldCountsAndFieldsDoNotRunTogether) {
   const EntryDigester digester = Digester();
   TData e = Entry("Gmail/ana:uno");
@@ -117,7 +140,7 @@ TEST(EntryDigester, EveryFieldCountsAndFieldsDoNotRunTogether) {
   moved.servicio = "Gmai";
   moved.usuario = "lana";
   EXPECT_NE(digester.Of(moved), d);
-  EXPECT_NE(EntryDigester(SecretBytes(32, 8)).Of(e), d);  // another key
+  EXPECT_NE(EntryDigester(SecretBytes(16, 8)).Of(e), d);  // another key
 }
 
 // Random edits on two sides of one base: whatever either side added is

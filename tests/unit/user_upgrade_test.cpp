@@ -459,7 +459,7 @@ TEST_F(UserUpgradeTest, AClassicUserIsLeftByteForByteAsToday) {
   expected[backup()] = V("two_rows").cipher;
   auto now = Snapshot(dir_.path());
   const std::size_t records = std::erase_if(now, [](const auto& file) {
-    return std::regex_search(file.first, std::regex(R"(/bak/vst-[0-9a-f]{32}\.rec$)"));
+    return std::regex_search(file.first, std::regex(R"(/bak/vst-[0-9a-f]{32}-[0-9a-f]{8}\.rec$)"));
   });
   EXPECT_EQ(records, 1u);
   EXPECT_EQ(now, expected);
