@@ -37,6 +37,10 @@ class Paths {
   std::string settings_file(const std::string& user) const {
     return user_folder(user) + "/" + "data.ini";
   }
+  // The user's lock preferences (see session_settings.h).
+  std::string preferences_file(const std::string& user) const {
+    return user_folder(user) + "/" + "preferencias.ini";
+  }
   std::string backup_folder(const std::string& user) const {
     return user_folder(user) + "/" + "bak";
   }

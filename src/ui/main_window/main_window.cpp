@@ -1,4 +1,5 @@
 #include "ui/main_window/main_window.h"
+#include "ui/windows/lock_window.h"
 
 #include <string>
 

@@ -18,11 +18,13 @@
 #include "ui/kit/widgets.h"
 #include "ui/main_window/entry_list_view.h"
 #include "vault/entry_list.h"
+#include "vault/entry_merge.h"
 #include "vault/vault_store.h"
 
 namespace pivra {
 
 class TForm4;
+class TLockWindow;
 
 class TForm2 : public TForm, private EntryListListener {
  public:
@@ -93,6 +95,7 @@ class TForm2 : public TForm, private EntryListListener {
   GtkWidget* files_item;          // "Archivos": the submenu of commands on other files
   GtkWidget* files_menu;
   GtkWidget* merge_item;  // "Combinar con archivo..."
+  GtkWidget* lock_item;   // "Bloquear" (Ctrl+L)
   GtkWidget* MenuItem10;
   GtkWidget* MenuItem3;
 
@@ -167,6 +170,10 @@ class TForm2 : public TForm, private EntryListListener {
   void MenuItem6Click();
   void OnModernCipher();
   void OnMergeWithFile();
+  // "Bloquear" and Ctrl+L; the automatic lock calls it too.
+  void LockSession();
+  bool locked() const { return locked_; }
+  TLockWindow* lock_window() const { return lock_window_.get(); }
   void MenuItem10Click();
   void OnSecurityReport();
   // The health report's edit: `row` becomes the only selected row and is
@@ -220,6 +227,11 @@ class TForm2 : public TForm, private EntryListListener {
   void RowsDeleted(const EntryList& list, std::span<const std::size_t> removed) override;
   void EndProgram();
   void OpenDetails(std::size_t row, bool modal);
+  // The lock (main_window_lock.cpp).
+  bool LockShortcut(const GdkEventKey& key);
+  void RememberView();
+  void RestoreView();
+  void Unlock(Secret typed);
 
   EntryList entries_;
   std::unique_ptr<ui::EntryListView> list_;  // after entries_, which it reads
@@ -244,6 +256,12 @@ class TForm2 : public TForm, private EntryListListener {
   bool activating_ = false;
   bool ignore_return_activation_ = false;
   gulong reveal_clicked_id_ = 0;
+  // While locked: the lock window, and what the main window showed.
+  bool locked_ = false;
+  std::unique_ptr<TLockWindow> lock_window_;
+  std::unique_ptr<EntryDigester> view_digester_;
+  std::vector<EntryDigest> selected_digests_;
+  double scroll_position_ = 0;
 
   ui::PixbufPtr add_picture_;
   ui::PixbufPtr pencil_picture_;

@@ -3,9 +3,11 @@
 // items.
 #include <algorithm>
 
+#include <gdk/gdkkeysyms.h>
 #include "ui/kit/pictures.h"
 #include "ui/kit/signal_glue.h"
 #include "ui/kit/widgets.h"
+
 #include "ui/main_window/main_window.h"
 
 namespace pivra {
@@ -116,6 +118,13 @@ void TForm2::BuildWindowMenu() {
   MenuItem13 = Separator(PopupMenu1);
   MenuItem16 = PictureItem(PopupMenu1, "Opciones", MenuItemKind::kOptions);
   MenuItem6 = PictureItem(PopupMenu1, "Abrir desde Respaldo", MenuItemKind::kBackup);
+  lock_item = PictureItem(PopupMenu1, "Bloquear", MenuItemKind::kModernCipher);
+  // Ctrl+L shown beside the item; the window's own key handler does the locking.
+  GtkAccelGroup* lock_accels = gtk_accel_group_new();
+  gtk_window_add_accel_group(gtk_window(), lock_accels);
+  g_object_unref(lock_accels);
+  gtk_widget_add_accelerator(lock_item, "activate", lock_accels, GDK_KEY_l, GDK_CONTROL_MASK,
+                             GTK_ACCEL_VISIBLE);
   // What the program does beyond the window's design goes into submenus, so
   // that the menu keeps its items and fits a small screen.
   files_item = PictureItem(PopupMenu1, "Archivos", MenuItemKind::kFiles);
@@ -139,6 +148,7 @@ void TForm2::BuildWindowMenu() {
   OnSignal<&TForm2::OnModernCipher>(modern_cipher_item, "activate", this);
   OnSignal<&TForm2::OnSecurityReport>(report_item, "activate", this);
   OnSignal<&TForm2::OnMergeWithFile>(merge_item, "activate", this);
+  OnSignal<&TForm2::LockSession>(lock_item, "activate", this);
   OnSignal<&TForm2::MenuItem10Click>(MenuItem10, "activate", this);
   OnSignal<&TForm2::MenuItem3Click>(MenuItem3, "activate", this);
 }
