@@ -501,6 +501,10 @@ int main(int argc, char** argv) {
     auto list = std::make_unique<EntryList>();
     VaultStore store(Paths(fixture.folder), UserFor(rows), kPassword);
     if (store.OpenVault(*list, prompts) != pivra::OpenResult::kLoaded) return 2;
+    // Stored once, as every vault this version wrote: its record (the
+    // digests a later merge compares with) is then beside the backup, and an
+    // open reads no entry twice. open_bare is the same open without any of it.
+    if (store.SaveVault(*list, prompts) != pivra::SaveResult::kDone) return 2;
     fixture.lists[rows] = std::move(list);
   }
 

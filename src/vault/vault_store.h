@@ -237,6 +237,8 @@ class VaultStore {
   void KeepCopyBeforeMerge() const noexcept;
   // The base's entries, under base_records_'s keys; nullopt when unknown.
   std::optional<std::vector<EntryDigest>> BaseEntries() const;
+  // True when the records show that `theirs_id` was made from the base.
+  bool CameFromBase(const VersionId& theirs_id) const;
   void RememberBase(const VersionId& id, const EntryList& list);
   void RemoveMergedFiles() noexcept;
   std::vector<VersionId> LiveVersions() const;

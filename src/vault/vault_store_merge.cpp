@@ -194,9 +194,12 @@ void VaultStore::MergeIn(EntryList& list, const EntryList& theirs, const Version
           records_->CommonBase(lineage_, their_version)) {
     outcome = MergeEntries(*base, list, theirs, records_->digester());
   } else if (std::optional<std::vector<EntryDigest>> loaded;
-             loaded_base_if_unrecorded && !records_->Has(theirs_id) && (loaded = BaseEntries())) {
-    // Written where no record is kept: most likely made from what this
-    // session loaded, as a sync tool brings the other computer's store.
+             ((loaded_base_if_unrecorded && !records_->Has(theirs_id)) ||
+              CameFromBase(theirs_id)) &&
+             (loaded = BaseEntries())) {
+    // Made from what this session loaded, as the records say (the base's
+    // own record missing), or most likely so when written where no record
+    // is kept, as a sync tool brings the other computer's store.
     outcome = MergeEntries(*loaded, list, theirs, base_records_->digester());
   } else {
     // Nothing known in common: what theirs has more is added, nothing removed.
@@ -223,7 +226,14 @@ void VaultStore::SettleAfterStore(const EntryList& list, const SecretBytes& stor
   known.push_back(written);
   try {
     std::vector<VersionId> parents;
-    if (base_) parents.push_back(base_->id);
+    if (base_) {
+      parents.push_back(base_->id);
+      // A base that no record describes (written by an earlier version) gets
+      // one now: the other computer's next merge may need its entries.
+      if (!base_entries_in_record_ && base_records_ == records_ && !records_->Has(base_->id)) {
+        records_->Write(base_->id, base_->entries, {});
+      }
+    }
     for (const KnownVersion& merged : merged_) {
       parents.push_back(merged.id);
       // A copy from where no record is kept gets one, to serve as a base later.
@@ -273,6 +283,12 @@ void VaultStore::SettleAfterStore(const EntryList& list, const SecretBytes& stor
       // Nobody could be told; the merged list is stored all the same.
     }
   }
+}
+
+bool VaultStore::CameFromBase(const VersionId& theirs_id) const {
+  if (!base_) return false;
+  const std::vector<VersionId> ancestry = records_->Ancestry({theirs_id});
+  return Contains(ancestry, base_->id);
 }
 
 std::optional<std::vector<EntryDigest>> VaultStore::BaseEntries() const {

@@ -191,6 +191,15 @@ std::vector<VersionId> VersionRecords::ParentsOf(const VersionId& id) const {
 
 namespace {
 
+// A record's temporary file that a store killed while writing it left
+// behind (".vst-<id>-<tag>.rec.tmp-XXXXXX"): each record has its own name,
+// so no later write of the same name would clear it.
+bool IsLeftoverTemporary(const std::string& name) {
+  return name.starts_with(".") &&
+         name.find(kRecordSuffix + std::string(".tmp-")) != std::string::npos &&
+         name.compare(1, std::string(kRecordPrefix).size(), kRecordPrefix) == 0;
+}
+
 // Versions reachable from `roots` through the records, nearest first.
 std::vector<VersionId> Trace(const VersionRecords& records, const std::vector<VersionId>& roots) {
   std::vector<VersionId> order;
@@ -240,6 +249,11 @@ void VersionRecords::RemoveUnreferenced(const std::vector<VersionId>& live) cons
     const std::set<VersionId> keep(reachable.begin(), reachable.end());
     const std::time_t now = std::time(nullptr);
     for (const std::string& name : fileio::NamesIn(folder_)) {
+      if (IsLeftoverTemporary(name)) {
+        std::string path = folder_;
+        fileio::DeleteFile(path.append("/").append(name));
+        continue;
+      }
       const std::optional<VersionId> id = IdOfName(name, key_tag_);
       if (!id || keep.count(*id) != 0) continue;
       std::string path = folder_;

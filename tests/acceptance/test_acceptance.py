@@ -223,11 +223,14 @@ class LoginTest(PivraCase):
         self.select_user(app)
         self.type_password_and_enter(app, PASSWORD + "x")
         self.answer(app, "la clave NO es correcta", "Aceptar")
-        # Still at the login window with the user chosen; nothing written.
+        # Still at the login window with the user chosen; nothing written but
+        # the user's lock file, taken before the password is checked.
         app.find("push button", "INGRESAR")
         self.assertEqual(app.table("Usuarios").selected_rows(), [0])
         self.assertEqual(self.sandbox.read(USER, "data.ini"), pv.data_ini(PASSWORD.encode()))
-        self.assertEqual(sorted(os.listdir(self.sandbox.user_folder(USER))), ["bak", "data.ini"])
+        self.assertEqual(sorted(os.listdir(self.sandbox.user_folder(USER))),
+                         ["bak", "data.ini", "pivra.lock"])
+        self.assertEqual(self.sandbox.read(USER, "pivra.lock"), b"")
         app.type_keys(app.find("password text", "Contraseña"), "Escape")
         self.assertEqual(app.wait_exit(), 0)
 
@@ -357,14 +360,16 @@ class FileModesTest(PivraCase):
 
 class ChangedOnDiskTest(PivraCase):
     """The vault changed on disk while the program had it open (a sync tool
-    brought the other computer's version): closing never overwrites it
-    unasked."""
+    brought the other computer's version) into one this password cannot read:
+    closing never overwrites it unasked."""
 
     def test_a_vault_replaced_while_open_is_kept_or_replaced_as_the_user_answers(self):
         here = [entry("Gmail", 2, usuario="ana", password="uno"),
                 entry("Facebook", 0, usuario="ana.f", password="dos")]
         there = [entry("Twitter", 4, usuario="ana_t", password="del otro equipo")]
-        elsewhere = pv.encrypt_vault(there, PASSWORD.encode())
+        # Under a password this session does not have: it cannot be merged
+        # (a vault it can read is merged; see tests/sync).
+        elsewhere = pv.encrypt_vault(there, b"otra clave")
         folder = self.sandbox.user_folder(USER)
         for answer in ("Sí", "No"):
             with self.subTest(answer):

@@ -42,10 +42,13 @@ int NoSpaceForTheBackup(const std::string& target, std::size_t) {
   return target.ends_with("/bak/vst.datc") ? ENOSPC : 0;
 }
 
+// The files in a folder, but the records of versions a store leaves beside
+// the backup (they hold no entry).
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    names.push_back(e.path().filename().string());
+    const std::string name = e.path().filename().string();
+    if (!name.ends_with(".rec")) names.push_back(name);
   }
   return names;
 }

@@ -145,10 +145,11 @@ class ClassicUser:
         return os.path.join(self.folder, *rel)
 
     def names(self):
-        """The user's files, but the lock file (see user_lock.h), which stays."""
+        """The user's files, but the lock file (see user_lock.h), which stays,
+        and the records of versions beside the backup, which hold no entry."""
         return sorted(os.path.relpath(os.path.join(root, n), self.folder)
                       for root, _, files in os.walk(self.folder) for n in files
-                      if n != "pivra.lock")
+                      if n != "pivra.lock" and not n.endswith(".rec"))
 
     def form(self):
         """"classic", "modern" or a description of a data.ini that is neither."""

@@ -3,11 +3,9 @@
 // items.
 #include <algorithm>
 
-#include <gdk/gdkkeysyms.h>
 #include "ui/kit/pictures.h"
 #include "ui/kit/signal_glue.h"
 #include "ui/kit/widgets.h"
-
 #include "ui/main_window/main_window.h"
 
 namespace pivra {
@@ -118,13 +116,8 @@ void TForm2::BuildWindowMenu() {
   MenuItem13 = Separator(PopupMenu1);
   MenuItem16 = PictureItem(PopupMenu1, "Opciones", MenuItemKind::kOptions);
   MenuItem6 = PictureItem(PopupMenu1, "Abrir desde Respaldo", MenuItemKind::kBackup);
+  // Ctrl+L does the same from anywhere in the window (LockShortcut).
   lock_item = PictureItem(PopupMenu1, "Bloquear", MenuItemKind::kModernCipher);
-  // Ctrl+L shown beside the item; the window's own key handler does the locking.
-  GtkAccelGroup* lock_accels = gtk_accel_group_new();
-  gtk_window_add_accel_group(gtk_window(), lock_accels);
-  g_object_unref(lock_accels);
-  gtk_widget_add_accelerator(lock_item, "activate", lock_accels, GDK_KEY_l, GDK_CONTROL_MASK,
-                             GTK_ACCEL_VISIBLE);
   // What the program does beyond the window's design goes into submenus, so
   // that the menu keeps its items and fits a small screen.
   files_item = PictureItem(PopupMenu1, "Archivos", MenuItemKind::kFiles);
