@@ -166,14 +166,14 @@ std::optional<VersionRecords::Record> VersionRecords::Read(const VersionId& id) 
   std::size_t at = 12;
   if ((body - at) / sizeof(VersionId) < parents) return std::nullopt;
   record.parents.resize(parents);
-  std::memcpy(record.parents.data(), p + at, parents * sizeof(VersionId));
+  if (parents != 0) std::memcpy(record.parents.data(), p + at, parents * sizeof(VersionId));
   at += parents * sizeof(VersionId);
   if (body - at < 4) return std::nullopt;
   const uint64_t count = GetLittle(p + at, 4);
   at += 4;
   if ((body - at) != count * sizeof(EntryDigest)) return std::nullopt;
   record.entries.resize(count);
-  std::memcpy(record.entries.data(), p + at, count * sizeof(EntryDigest));
+  if (count != 0) std::memcpy(record.entries.data(), p + at, count * sizeof(EntryDigest));
   return record;
 }
 
