@@ -15,6 +15,13 @@ DiskVersion DiskVersion::Read(const fileio::FileIdentity& identity,
   return version;
 }
 
+DiskVersion DiskVersion::Known(const fileio::FileIdentity& identity, const VersionId& id) {
+  DiskVersion version(Kind::kRead);
+  version.identity_ = identity;
+  version.digest_ = id;
+  return version;
+}
+
 VersionId VersionIdOf(std::span<const unsigned char> file) {
   EnsureSodium();
   VersionId id{};

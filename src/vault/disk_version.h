@@ -26,6 +26,8 @@ class DiskVersion {
   // These bytes were read from the file with this identity.
   static DiskVersion Read(const fileio::FileIdentity& identity,
                           std::span<const unsigned char> bytes);
+  // The same when the bytes' version id is known already.
+  static DiskVersion Known(const fileio::FileIdentity& identity, const VersionId& id);
 
   // True when `path` holds something else now: other bytes, a file where
   // there was none, none where there was one, a file that can no longer be

@@ -56,14 +56,18 @@ DiskVersion SeenVersion(ReadOutcome outcome, const fileio::FileIdentity& identit
 
 // What this program itself has just written at `path`: so that its next store
 // does not take its own write for another program's.
-DiskVersion StoredVersion(const std::string& path, const SecretBytes& bytes) {
+DiskVersion StoredVersion(const std::string& path, const VersionId& id) {
   fileio::FileIdentity identity;
   try {
     identity = fileio::IdentityOf(path);
   } catch (const fileio::FileError&) {
     // Compared by content alone then: the identity never matches.
   }
-  return DiskVersion::Read(identity, {bytes.data(), bytes.size()});
+  return DiskVersion::Known(identity, id);
+}
+
+DiskVersion StoredVersion(const std::string& path, const SecretBytes& bytes) {
+  return StoredVersion(path, VersionIdOf({bytes.data(), bytes.size()}));
 }
 
 // What is at `path` now, as a load would have seen it.

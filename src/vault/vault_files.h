@@ -28,6 +28,8 @@ DiskVersion SeenVersion(ReadOutcome outcome, const fileio::FileIdentity& identit
 // What this program itself has just written at `path`: so that its next store
 // does not take its own write for another program's.
 DiskVersion StoredVersion(const std::string& path, const SecretBytes& bytes);
+// The same with the bytes' version id already computed.
+DiskVersion StoredVersion(const std::string& path, const VersionId& id);
 
 // What is at `path` now, as a load would have seen it.
 DiskVersion VersionNow(const std::string& path);

@@ -221,7 +221,7 @@ void VaultStore::MergeIn(EntryList& list, const EntryList& theirs, const Version
 void VaultStore::SettleAfterStore(const EntryList& list, const SecretBytes& stored, StoreMode mode,
                                   VaultPrompts& prompts) noexcept {
   const VersionId written = VersionIdOf({stored.data(), stored.size()});
-  vault_seen_ = vault_files::StoredVersion(vault_file_, stored);
+  vault_seen_ = vault_files::StoredVersion(vault_file_, written);
   std::vector<VersionId> known = lineage_;
   known.push_back(written);
   try {
