@@ -13,8 +13,8 @@ PIVRA_BUILD="$PIVRA_ROOT/build"
 # build-essential and the base system.
 PIVRA_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkgconf
-  libgtk2.0-dev nettle-dev nlohmann-json3-dev libpugixml-dev libcsv-dev
-  libsodium-dev libzxcvbn-dev
+  libgtk2.0-dev libxss-dev nettle-dev nlohmann-json3-dev libpugixml-dev libcsv-dev
+  libsodium-dev libzxcvbn-dev libicu-dev libjansson-dev wspanish
   librsvg2-bin libglib2.0-dev-bin dpkg-dev
 )
 
@@ -24,7 +24,8 @@ PIVRA_BUILD_PACKAGES=(
 # under Xvfb; the package test validates the desktop entry and renders the
 # manual pages; clang builds the fuzz targets and checks the style; the Python
 # modules and keepassxc check the file formats against independent code;
-# syncthing keeps two copies of a user's folder in step for the sync tests.
+# syncthing keeps two copies of a user's folder in step for the sync tests;
+# gdb's gcore takes the core image of a locked program.
 PIVRA_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth
@@ -32,7 +33,7 @@ PIVRA_TEST_PACKAGES=(
   clang libclang-rt-14-dev clang-format clang-tidy
   python3 python3-cryptography python3-nacl
   desktop-file-utils groff man-db x11-utils python3-gi
-  keepassxc syncthing
+  keepassxc syncthing gdb
 )
 
 as_root() {

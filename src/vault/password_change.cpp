@@ -131,7 +131,8 @@ class PasswordChange {
         old_(ModernCredentials(current)),
         new_(ModernCredentials(next.vault)),
         next_(next),
-        records_(paths.backup_folder(user), new_.credentials()) {}
+        records_(paths.backup_folder(user), new_.credentials()),
+        old_records_(paths.backup_folder(user), old_.credentials()) {}
 
   PasswordChangeResult Run() {
     CheckSettings();
@@ -261,10 +262,12 @@ class PasswordChange {
     }
   }
 
+  // The file's own parents come along: a window still open under the old
+  // key finds the list it loaded among them, and merges three-way.
   void Record(const VersionId& written, const VersionId& made_from, const EntryList& list) {
     try {
       const std::vector<EntryDigest> entries = records_.digester().Of(list);
-      records_.Write(made_from, entries, {});
+      records_.Write(made_from, entries, old_records_.ParentsOf(made_from));
       recorded_.push_back(made_from);
       records_.Write(written, entries, {made_from});
       recorded_.push_back(written);
@@ -369,6 +372,7 @@ class PasswordChange {
   VaultCodec new_;
   const DerivedKeys& next_;
   VersionRecords records_;
+  VersionRecords old_records_;
   std::vector<std::string> written_;
   std::vector<VersionId> recorded_;
   std::vector<std::string> copies_left_;

@@ -286,8 +286,63 @@ SaveResult VaultStore::SaveVault(EntryList& list, VaultPrompts& prompts) {
   return SaveResult::kDone;
 }
 
+namespace {
+
+// Nobody is there: the one question answered Yes is the one whose Yes keeps
+// everything (a conflict copy); what would be told is kept for later.
+class UnattendedPrompts final : public VaultPrompts {
+ public:
+  explicit UnattendedPrompts(UnattendedStore& out) : out_(out) {}
+  bool Ask(VaultQuestion question, const std::string& /*path*/) override {
+    if (question != VaultQuestion::kStoreConflictCopy) return false;
+    out_.kept_apart = true;
+    return true;
+  }
+  void Tell(VaultNotice notice, const std::string& path) override {
+    out_.notices.emplace_back(notice, path);
+  }
+  void ReportError(const std::string& message) override { out_.errors.push_back(message); }
+  void ReportUnableToCreate(const std::string& path) override {
+    out_.kept_apart = false;
+    out_.unable_to_create.push_back(path);
+  }
+  void TellMerged(const MergeReport& report) override { out_.merged = report; }
+
+ private:
+  UnattendedStore& out_;
+};
+
+}  // namespace
+
+UnattendedStore VaultStore::SaveVaultUnattended(EntryList& list) {
+  UnattendedStore out;
+  if (read_only_) return out;
+  UnattendedPrompts prompts(out);
+  // A failed load's list the user never changed holds nothing to keep.
+  if (failed_load_ && EntriesDigest(list) == failed_load_entries_) return out;
+  if (!failed_load_ && !opened_from_backup_) {
+    const StoreMode mode = list.empty() ? StoreMode::kVaultOnly : StoreMode::kVaultAndBackup;
+    out.result = StoreVault(list, mode, prompts);
+    if (out.result == SaveResult::kDone) return out;
+  }
+  out.result = KeepListApart(list, prompts);
+  return out;
+}
+
+SaveResult VaultStore::KeepListApart(const EntryList& list, VaultPrompts& prompts) {
+  SecretBytes encrypted;
+  try {
+    encrypted = codec_.Encode(list);
+  } catch (const std::length_error& e) {
+    prompts.ReportError(e.what());
+    return SaveResult::kFailed;
+  }
+  const std::optional<SaveResult> kept = StoreConflictCopy(encrypted, prompts);
+  return kept.value_or(SaveResult::kFailed);
+}
+
 SaveResult VaultStore::StoreVault(EntryList& list, StoreMode mode, VaultPrompts& prompts) {
-  if (!SettleForm(prompts)) return SaveResult::kFailed;
+  if (const std::optional<SaveResult> ended = SettleForm(list, prompts)) return *ended;
   // Looked at just before the replacement: another computer may have stored
   // this vault (a sync tool brought it) while the window was open.
   if (vault_seen_.ChangedAt(vault_file_)) {

@@ -20,6 +20,7 @@
 #include "common/secret.h"
 #include "vault/disk_version.h"
 #include "vault/entry_list.h"
+#include "vault/password_change.h"
 #include "vault/user_upgrade.h"
 #include "vault/vault_codec.h"
 #include "vault/version_records.h"
@@ -50,8 +51,8 @@ enum class VaultNotice {
   // The folder holds files of both forms, or a data.ini that does not match
   // the vault beside it: a sync tool is still bringing them. Nothing stored.
   kFolderSyncing,
-  // data.ini no longer takes the password this session has: it was changed
-  // on another computer. Nothing stored.
+  // The password typed for data.ini's key (see AskMasterPassword) is not
+  // the one in use. Nothing stored.
   kWrongPassword,
   // The file to merge (`path`) could not be opened with this user's
   // credentials, or read at all. Nothing changed.
@@ -82,7 +83,8 @@ class VaultPrompts {
   virtual ~VaultPrompts() = default;
   // True only for Yes, except kStoreConflictCopy, whose safe answer (and
   // default) is Yes: the list then goes to `path` and the files on disk stay
-  // as they are; No replaces the vault as usual.
+  // as they are; No replaces the vault as usual (or stores nothing when the
+  // session's key is no longer data.ini's).
   [[nodiscard]] virtual bool Ask(VaultQuestion question, const std::string& path) = 0;
   virtual void Tell(VaultNotice notice, const std::string& path) = 0;
   // The application's general error report for an error with its own
@@ -98,9 +100,10 @@ class VaultPrompts {
   // when the window went away meanwhile. Throws KeyDerivationError.
   virtual std::optional<DerivedKeys> DeriveKeysFor(const Secret& password, const KdfParams& params,
                                                    const Salt& salt);
-  // The master password, typed again: a session that holds only the key
-  // needs it when both computers moved the user to the modern form, each
-  // with its own key. nullopt: not given (by default, never).
+  // The master password now in use, typed again: data.ini's key is not the
+  // session's (the password was changed on another computer, or both moved
+  // the user to the modern form, each with its own key). nullopt: not given
+  // (by default, never); the list is then kept as a conflict copy.
   virtual std::optional<Secret> AskMasterPassword() { return std::nullopt; }
 };
 
@@ -130,6 +133,17 @@ enum class [[nodiscard]] SaveResult{
     kFailed,  // storing failed and was reported: nothing changed, the list may be stored again
 };
 
+// What a store with nobody to answer did: what it would have told, to be
+// told when someone is back.
+struct UnattendedStore {
+  SaveResult result = SaveResult::kDone;
+  bool kept_apart = false;  // the list went to a conflict copy beside the vault
+  std::vector<std::pair<VaultNotice, std::string>> notices;
+  std::vector<std::string> errors;            // ReportError's messages
+  std::vector<std::string> unable_to_create;  // ReportUnableToCreate's paths
+  std::optional<MergeReport> merged;
+};
+
 // The login state's vault part (password or key, and paths) and the main
 // window's vault flags, with the three operations over them. A user in the
 // classic form keeps the vault in vst.datc under the password; a user in the
@@ -156,6 +170,13 @@ class VaultStore {
   // tool) is merged into the list first; rows kept in two versions are then
   // selected.
   SaveResult SaveVault(EntryList& list, VaultPrompts& prompts);
+  // The automatic lock's store, which asks nothing: where SaveVault would
+  // need an answer (a list opened from the backup, a changed list a failed
+  // load left, a vault these credentials cannot read, a folder still being
+  // synced) the list goes to a conflict copy beside the vault, encrypted as
+  // the vault is, for the next login to offer for merging. kFailed only when
+  // nothing could be written at all.
+  UnattendedStore SaveVaultUnattended(EntryList& list);
   // After a load: the conflict copies a sync tool left beside the vault are
   // merged into the list when the user says so, the list is stored at once,
   // and the copies merged are removed.
@@ -177,11 +198,21 @@ class VaultStore {
   // The same with keys already made by NewModernKeys(master_password()), for
   // a caller that derives them off its own thread.
   UpgradeResult UpgradeToModern(DerivedKeys keys);
+  // "Cambiar clave maestra…" of a user in the modern form, once the list is
+  // stored (the caller holds the user's lock): changes the password (see
+  // password_change.h) and from then on reads and stores under `new_keys`,
+  // with the vault the change wrote as what was loaded. When the change
+  // merged conflict copies into the vault first, first_activation() holds
+  // again: the list is to be loaded anew from the vault.
+  PasswordChangeResult ChangePassword(DerivedKeys new_keys);
 
   const std::string& login_user() const { return login_user_; }
   // Empty for a user in the modern form.
   const Secret& master_password() const { return codec_.credentials().password(); }
   bool modern() const { return codec_.modern(); }
+  // The password or key the list is read and stored with (for the files kept
+  // beside the vault under keys derived from it).
+  const Credentials& credentials() const { return codec_.credentials(); }
   const std::string& vault_file() const { return vault_file_; }
   std::string user_folder() const { return paths_.user_folder(login_user_); }
   const std::string& vault_plain_file() const { return vault_plain_file_; }
@@ -212,11 +243,13 @@ class VaultStore {
   void FailLoad(const EntryList& list, const char* message, VaultPrompts& prompts);
   SaveResult StoreVault(EntryList& list, StoreMode mode, VaultPrompts& prompts);
   SaveResult SaveAfterFailedLoad(EntryList& list, VaultPrompts& prompts);
-  // Before every store: the form data.ini gives the user now decides the
-  // form written. False when nothing may be stored (told or reported).
-  bool SettleForm(VaultPrompts& prompts);
-  bool SwitchToModern(const ModernSettings& settings, const Secret& password,
-                      VaultPrompts& prompts);
+  // Before every store: the form and key data.ini gives the user now decide
+  // how the list is written. A value: the store ends with it (nothing
+  // stored, told or reported; or the list kept as a conflict copy).
+  std::optional<SaveResult> SettleForm(EntryList& list, VaultPrompts& prompts);
+  enum class KeySwitch { kSwitched, kWrongPassword, kFailed };
+  KeySwitch SwitchToModern(const ModernSettings& settings, const Secret& password,
+                           VaultPrompts& prompts);
   bool ReadCopy(const std::string& path, EntryList& out, VersionId& id, VaultPrompts& prompts);
   // The vault on disk when another program changed it since the load or the
   // last store: merged into the list, or (when these credentials cannot read
@@ -243,6 +276,7 @@ class VaultStore {
   void RemoveMergedFiles() noexcept;
   std::vector<VersionId> LiveVersions() const;
   std::optional<SaveResult> StoreConflictCopy(const SecretBytes& encrypted, VaultPrompts& prompts);
+  SaveResult KeepListApart(const EntryList& list, VaultPrompts& prompts);
   bool KeepCopyOfVault(VaultPrompts& prompts);
   // Copies the vault just stored (`stored` its bytes) over the backup copy;
   // a failure is told, and the old copy stays.

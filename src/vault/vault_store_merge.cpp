@@ -68,14 +68,14 @@ std::string MergeReportText(const MergeReport& report) {
   return text;
 }
 
-bool VaultStore::SettleForm(VaultPrompts& prompts) {
+std::optional<SaveResult> VaultStore::SettleForm(EntryList& list, VaultPrompts& prompts) {
   IniFile ini;
   try {
     ini = IniFile::Load(paths_.settings_file(login_user_));
   } catch (const fileio::FileError&) {
     // The folder itself is out of reach (gone, refused): the write that
     // follows fails and says so, in the session's form as before.
-    return true;
+    return std::nullopt;
   }
   auto present = [](const std::string& path) {
     return fileio::Examine(path) != fileio::PathState::kAbsent;
@@ -87,46 +87,67 @@ bool VaultStore::SettleForm(VaultPrompts& prompts) {
                            : !modern_vault && classic_vault;
   if (syncing) {
     prompts.Tell(VaultNotice::kFolderSyncing, {});
-    return false;
+    return SaveResult::kFailed;
   }
-  if (FormOf(ini) == UserForm::kClassic) return true;
+  if (FormOf(ini) == UserForm::kClassic) return std::nullopt;
   std::optional<ModernSettings> settings;
   try {
     settings = ReadModernSettings(ini);
   } catch (const KeyDerivationError& e) {
     prompts.ReportError(e.what());
-    return false;
+    return SaveResult::kFailed;
   }
   if (!settings) {
     prompts.Tell(VaultNotice::kFolderSyncing, {});
-    return false;
+    return SaveResult::kFailed;
   }
-  if (!codec_.modern()) return SwitchToModern(*settings, master_password(), prompts);
-  const VaultKey& key = codec_.credentials().key();
-  if (key.salt == settings->salt && key.params == settings->params) return true;
-  // Both computers moved the user to the modern form, each with its own key:
-  // data.ini's key, which the session lacks, is the one to write with.
+  if (!codec_.modern()) {
+    // Moved to the modern form on another computer, most often with the
+    // password this session has.
+    switch (SwitchToModern(*settings, master_password(), prompts)) {
+      case KeySwitch::kSwitched:
+        return std::nullopt;
+      case KeySwitch::kFailed:
+        return SaveResult::kFailed;
+      case KeySwitch::kWrongPassword:
+        break;
+    }
+  } else {
+    const VaultKey& key = codec_.credentials().key();
+    if (key.salt == settings->salt && key.params == settings->params) return std::nullopt;
+  }
+  // data.ini's key is not one this session can make: the password was
+  // changed on another computer, or both computers moved the user to the
+  // modern form, each with its own key. The password now in use is asked
+  // once; without it the list is kept beside the vault, which this session
+  // can no longer write.
   std::optional<Secret> typed = prompts.AskMasterPassword();
-  if (!typed) return false;
-  return SwitchToModern(*settings, *typed, prompts);
+  if (!typed) return KeepListApart(list, prompts);
+  switch (SwitchToModern(*settings, *typed, prompts)) {
+    case KeySwitch::kSwitched:
+      return std::nullopt;
+    case KeySwitch::kWrongPassword:
+      prompts.Tell(VaultNotice::kWrongPassword, {});
+      break;
+    case KeySwitch::kFailed:
+      break;
+  }
+  return SaveResult::kFailed;
 }
 
-// The user moved to the modern form on another computer while this session
-// had the list open: the password gives data.ini's key.
-bool VaultStore::SwitchToModern(const ModernSettings& settings, const Secret& password,
-                                VaultPrompts& prompts) {
+// The password gives data.ini's key: the store goes on under it, and the
+// vault written under it meanwhile is merged as any vault changed on disk.
+VaultStore::KeySwitch VaultStore::SwitchToModern(const ModernSettings& settings,
+                                                 const Secret& password, VaultPrompts& prompts) {
   std::optional<DerivedKeys> keys;
   try {
     keys = prompts.DeriveKeysFor(password, settings.params, settings.salt);
   } catch (const KeyDerivationError& e) {
     prompts.ReportError(e.what());
-    return false;
+    return KeySwitch::kFailed;
   }
-  if (!keys) return false;
-  if (!SameCheck(keys->check, settings.check)) {
-    prompts.Tell(VaultNotice::kWrongPassword, {});
-    return false;
-  }
+  if (!keys) return KeySwitch::kFailed;
+  if (!SameCheck(keys->check, settings.check)) return KeySwitch::kWrongPassword;
   classic_password_ = Secret(password.view());
   codec_ = VaultCodec(Credentials::Modern(std::move(keys->vault)));
   vault_file_ = codec_.VaultFile(paths_, login_user_);
@@ -134,7 +155,7 @@ bool VaultStore::SwitchToModern(const ModernSettings& settings, const Secret& pa
   records_ =
       std::make_shared<VersionRecords>(paths_.backup_folder(login_user_), codec_.credentials());
   kept_copy_path_.clear();
-  return true;
+  return KeySwitch::kSwitched;
 }
 
 std::optional<SaveResult> VaultStore::MergeVaultOnDisk(EntryList& list, VaultPrompts& prompts) {
@@ -148,6 +169,9 @@ std::optional<SaveResult> VaultStore::MergeVaultOnDisk(EntryList& list, VaultPro
   }
   if (outcome == ReadOutcome::kAbsent) return std::nullopt;  // nothing there to lose
   if (outcome == ReadOutcome::kRead) {
+    // A change of the password cut short leaves the vault under the old key
+    // and its copy under data.ini's: the copy is the vault then.
+    PreferResealedCopy(vault_file_, codec_.credentials(), bytes);
     const VersionId id = VersionIdOf(bytes.bytes());
     EntryList theirs;
     try {

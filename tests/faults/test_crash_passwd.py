@@ -269,13 +269,17 @@ class PasswordChangeKillTest(unittest.TestCase):
         # and its copy alone, under the new password.
         if user.password() == OLD:
             DriverRun(user.config).let_finish()
-        empty = os.path.join(self.root, "nada.jsonl")
-        open(empty, "w").close()
-        stored = user.cli(NEW, "import", USER, empty)
+        # An import that adds nothing stores nothing: the store comes from one new entry.
+        one = os.path.join(self.root, "una.jsonl")
+        with open(one, "w") as f:
+            f.write('{"servicio": "Tras el cambio", "usuario": "ana", "password": "x"}\n')
+        stored = user.cli(NEW, "import", USER, one)
         self.assertEqual(stored.returncode, 0, stored.stderr.decode())
         self.assertEqual(user.names(), [BACKUP, "data.ini", VAULT])
         for options in ((), ("--backup",)):
-            self.assertEqual(user.export(NEW, *options), exported[()])
+            after = user.export(NEW, *options)
+            self.assertEqual(after[:-1], exported[()], options)
+            self.assertIn("Tras el cambio", after[-1])
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "ui/app/app_state.h"
 #include "ui/app/application.h"
 #include "ui/app/startup.h"
+#include "ui/kit/modal_gate.h"
 #include "ui/kit/widgets.h"
 
 namespace pivra::test {
@@ -324,6 +325,7 @@ void UiTest::TearDown() {
   DestroyWindows();
   DrainEvents();
   ResetProcessStateForTesting();
+  ui::ForgetCloseModals();  // a lock a test left under way ends with it
   ui::ResetApplicationForTesting();
   ui::SetBoxResponderForTesting(nullptr);
   ui::SetKillHookForTesting(nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "accounts/verifier.h"
 #include "common/file_io.h"
 #include "support/temp_dir.h"
+#include "vault/password_change.h"
 #include "vault/user_upgrade.h"
 #include "vault/vault_store.h"
 
@@ -316,7 +318,8 @@ TEST_F(MergeStoreTest, WhileTheFormsDoNotMatchNothingIsStored) {
 
 // Both computers upgraded, each with its own salt: a modern window whose key
 // is not data.ini's asks for the password once, reads the vault with it and
-// stores under data.ini's key. Without the password nothing is stored.
+// stores under data.ini's key. Without the password the list is kept beside
+// the vault.
 TEST_F(MergeStoreTest, AModernWindowAsksThePasswordWhenDataIniHasAnotherKey) {
   Start({"Gmail"});
   ASSERT_TRUE(
@@ -343,15 +346,92 @@ TEST_F(MergeStoreTest, AModernWindowAsksThePasswordWhenDataIniHasAnotherKey) {
     WriteTestFile(paths_.modern_vault_file("ana"), ReadTestFile(there.modern_vault_file("ana")));
   }
   const std::string vault = ReadTestFile(paths_.modern_vault_file("ana"));
-  EXPECT_EQ(a->Close(), SaveResult::kFailed);  // no password given
+  EXPECT_EQ(a->Close(), SaveResult::kDone);  // no password given
   EXPECT_EQ(a->prompts.password_asked, 1);
+  EXPECT_EQ(a->prompts.asked, (std::vector<VaultQuestion>{VaultQuestion::kStoreConflictCopy}));
   EXPECT_EQ(ReadTestFile(paths_.modern_vault_file("ana")), vault);
+  EXPECT_EQ(Named(user_folder(), "vst.datx.conflicto-").size(), 1u);
   a->prompts.typed = kPassword;
   ASSERT_EQ(a->Close(), SaveResult::kDone);
   EXPECT_EQ(a->prompts.password_asked, 2);
   // Nothing tells of a common list (each computer wrote its own first
   // store): what either has is kept, an entry both have once.
   EXPECT_EQ(OnDisk(), (std::vector<std::string>{"Gmail", "De A", "De B"}));
+}
+
+// The other computer changed the password while this window was open. The
+// store asks for the password now in use once per try: a wrong one stores
+// nothing, the right one merges as any store does (a deletion made here
+// holds) and the store goes on under the new key without asking again.
+TEST_F(MergeStoreTest, APasswordChangedElsewhereIsAskedOnceThenMerged) {
+  constexpr char kNew[] = "clave nueva de ana";
+  ASSERT_TRUE(
+      UpgradeUser(paths_, "ana", Secret(kPassword), DeriveKeys(kPassword, kQuick, NewSalt()))
+          .upgraded());
+  Start({"Gmail", "Banco"});
+  auto a = Open();
+  a->Add("De A");
+  a->Delete("Banco");
+  {
+    auto b = Open();
+    b->Add("De B");
+    ASSERT_EQ(b->Close(), SaveResult::kDone);
+    const PasswordChangeResult changed =
+        ChangeMasterPassword(paths_, "ana", Login(), KeysForNewPassword(kNew, kQuick));
+    ASSERT_EQ(changed.status, PasswordChangeStatus::kChanged) << PasswordChangeMessage(changed);
+  }
+  const std::string vault = ReadTestFile(paths_.modern_vault_file("ana"));
+
+  a->prompts.typed = kPassword;  // the old one
+  EXPECT_EQ(a->Close(), SaveResult::kFailed);
+  EXPECT_EQ(a->prompts.password_asked, 1);
+  EXPECT_EQ(a->prompts.told, (std::vector<VaultNotice>{VaultNotice::kWrongPassword}));
+  EXPECT_EQ(ReadTestFile(paths_.modern_vault_file("ana")), vault);
+
+  a->prompts.told.clear();
+  a->prompts.typed = kNew;
+  ASSERT_EQ(a->Close(), SaveResult::kDone);
+  EXPECT_EQ(a->prompts.password_asked, 2);
+  EXPECT_TRUE(a->prompts.quiet());
+  ASSERT_EQ(a->prompts.merges.size(), 1u);
+  EXPECT_EQ(a->prompts.merges[0].came_from_theirs, 1u);
+  a->Add("Más");
+  ASSERT_EQ(a->Close(), SaveResult::kDone);
+  EXPECT_EQ(a->prompts.password_asked, 2);
+
+  EXPECT_FALSE(UnlockUser(paths_, "ana", kPassword).has_value());
+  std::optional<Credentials> login = UnlockUser(paths_, "ana", kNew);
+  ASSERT_TRUE(login.has_value());
+  Session again(paths_, std::move(*login));
+  EXPECT_TRUE(again.prompts.quiet());
+  EXPECT_EQ(Services(again.list), (std::vector<std::string>{"Gmail", "De A", "De B", "Más"}));
+}
+
+// The same from a classic window whose user moved to the modern form with a
+// new password elsewhere; declining to give it keeps the list in a conflict
+// copy under the session's password, and nothing on disk is replaced.
+TEST_F(MergeStoreTest, ADeclinedPasswordKeepsTheListAsAConflictCopy) {
+  constexpr char kNew[] = "clave nueva de ana";
+  Start({"Gmail"});
+  auto a = Open();
+  a->Add("De A");
+  ASSERT_TRUE(
+      ChangeClassicPassword(paths_, "ana", Secret(kPassword), DeriveKeys(kNew, kQuick, NewSalt()))
+          .upgraded());
+  const std::string vault = ReadTestFile(paths_.modern_vault_file("ana"));
+  const std::string ini = ReadTestFile(paths_.settings_file("ana"));
+
+  ASSERT_EQ(a->Close(), SaveResult::kDone);
+  EXPECT_EQ(a->prompts.derivations, 1);  // its own password, which no longer opens it
+  EXPECT_EQ(a->prompts.password_asked, 1);
+  EXPECT_EQ(a->prompts.asked, (std::vector<VaultQuestion>{VaultQuestion::kStoreConflictCopy}));
+  EXPECT_EQ(ReadTestFile(paths_.modern_vault_file("ana")), vault);
+  EXPECT_EQ(ReadTestFile(paths_.settings_file("ana")), ini);
+  const std::vector<std::string> copies = Named(user_folder(), "vst.datc.conflicto-");
+  ASSERT_EQ(copies.size(), 1u);
+  EntryList kept;
+  ReadVaultFile(user_folder() + "/" + copies[0], kPassword, kept);
+  EXPECT_EQ(Services(kept), (std::vector<std::string>{"Gmail", "De A"}));
 }
 
 // Only the last three dated copies of the vault before a merge are kept.
@@ -370,6 +450,78 @@ TEST_F(MergeStoreTest, TheLastThreeCopiesBeforeAMergeAreKept) {
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept[0], "vst.datc.antes-de-combinar-20200101-000002");
   EXPECT_EQ(kept[1], "vst.datc.antes-de-combinar-20200101-000003");
+}
+
+// The automatic lock stores with nobody to answer: what would need an answer
+// goes to a conflict copy that the next login offers to merge, and nothing
+// on disk is replaced by it.
+TEST_F(MergeStoreTest, AnUnattendedStoreKeepsApartWhatWouldNeedAnAnswer) {
+  Start({"Gmail"});
+  const std::string vault = paths_.vault_file("ana");
+  // A list opened from the backup, then changed.
+  auto a = Open();
+  ASSERT_EQ(a->store.OpenBackupVault(a->list, a->prompts), BackupResult::kLoaded);
+  a->Add("Del respaldo");
+  a->prompts.asked.clear();
+  const std::string before = ReadTestFile(vault);
+  const UnattendedStore kept = a->store.SaveVaultUnattended(a->list);
+  EXPECT_EQ(kept.result, SaveResult::kDone);
+  EXPECT_TRUE(kept.kept_apart);
+  EXPECT_EQ(ReadTestFile(vault), before);
+  ASSERT_EQ(Named(user_folder(), "vst.datc.conflicto-").size(), 1u);
+
+  // A vault these credentials cannot read (another password wrote it).
+  auto b = Open();
+  b->Add("De B");
+  WriteTestFile(vault, ReadTestFile(vault).substr(0, 40) + std::string(64, 'x'));
+  const std::string unreadable = ReadTestFile(vault);
+  const UnattendedStore apart = b->store.SaveVaultUnattended(b->list);
+  EXPECT_EQ(apart.result, SaveResult::kDone);
+  EXPECT_TRUE(apart.kept_apart);
+  EXPECT_EQ(ReadTestFile(vault), unreadable);
+  EXPECT_EQ(Named(user_folder(), "vst.datc.conflicto-").size(), 2u);
+  EXPECT_TRUE(a->prompts.quiet());
+  EXPECT_TRUE(b->prompts.quiet());
+
+  // The vault comes back; the next login merges both copies into it.
+  WriteTestFile(vault, before);
+  auto next = std::make_unique<Session>(paths_, Login());
+  ASSERT_EQ(next->store.MergeConflictCopies(next->list, next->prompts), SaveResult::kDone);
+  EXPECT_EQ(Services(next->list), (std::vector<std::string>{"Gmail", "Del respaldo", "De B"}));
+  EXPECT_TRUE(Named(user_folder(), "vst.datc.conflicto-").empty());
+}
+
+// The everyday unattended store is the plain one; a failed load's list that
+// was never changed writes nothing; a folder that cannot be written says so.
+TEST_F(MergeStoreTest, AnUnattendedStoreOtherwiseStoresAsClosingDoes) {
+  Start({"Gmail"});
+  auto a = Open();
+  a->Add("Nueva");
+  UnattendedStore stored = a->store.SaveVaultUnattended(a->list);
+  EXPECT_EQ(stored.result, SaveResult::kDone);
+  EXPECT_FALSE(stored.kept_apart);
+  EXPECT_EQ(OnDisk(), (std::vector<std::string>{"Gmail", "Nueva"}));
+
+  const std::string vault = paths_.vault_file("ana");
+  WriteTestFile(vault, "damaged");
+  VaultStore damaged(paths_, "ana", Login());
+  EntryList list;
+  Prompts prompts;
+  ASSERT_EQ(damaged.OpenVault(list, prompts), OpenResult::kFailed);
+  stored = damaged.SaveVaultUnattended(list);
+  EXPECT_EQ(stored.result, SaveResult::kDone);
+  EXPECT_FALSE(stored.kept_apart);
+  EXPECT_EQ(ReadTestFile(vault), "damaged");
+  EXPECT_TRUE(Named(user_folder(), "vst.datc.conflicto-").empty());
+
+  list.Append(Entry("Tras el fallo"));
+  fileio::SetWriteFaultHookForTesting([](const std::string&, std::size_t) { return EACCES; });
+  stored = damaged.SaveVaultUnattended(list);
+  fileio::SetWriteFaultHookForTesting(nullptr);
+  EXPECT_EQ(stored.result, SaveResult::kFailed);
+  EXPECT_FALSE(stored.kept_apart);
+  EXPECT_EQ(stored.unable_to_create.size(), 1u);
+  EXPECT_EQ(ReadTestFile(vault), "damaged");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "ui/kit/modal_gate.h"
 #include "ui/kit/widgets.h"
 
 namespace pivra::ui {
@@ -68,6 +69,8 @@ class InputHeld {
 WorkEnd RunInBackground(GtkWidget* window, const std::function<void()>& work) {
   const BusyCursor busy(window);
   const InputHeld held(window);
+  // Cannot be cut short: a lock waits for it.
+  const ModalScope scope(nullptr);
   std::exception_ptr failure;
   std::atomic<bool> done = false;
   std::thread worker([&] {

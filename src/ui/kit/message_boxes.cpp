@@ -2,6 +2,8 @@
 
 #include "common/program_version.h"
 #include "common/secret.h"
+#include "ui/kit/modal_gate.h"
+#include "ui/kit/widgets.h"
 
 #include <cstdlib>
 
@@ -41,10 +43,27 @@ void AddButtons(GtkWidget* dialog, const std::vector<Button>& buttons) {
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.front().response);
 }
 
-int RunDialog(GtkWidget* dialog) {
-  const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+// The box's answer, unless a lock closes it first with `cancel`.
+int RunUntilAnswered(GtkWidget* dialog, int cancel) {
+  const ModalScope scope([dialog, cancel] { gtk_dialog_response(GTK_DIALOG(dialog), cancel); });
+  return gtk_dialog_run(GTK_DIALOG(dialog));
+}
+
+int RunDialog(GtkWidget* dialog, int cancel) {
+  const int response = RunUntilAnswered(dialog, cancel);
   gtk_widget_destroy(dialog);
   return response;
+}
+
+// What a box closed by a lock answers: its "No" or "Cancelar", else as if
+// its frame were closed. Not the error report's "Cancel", which would end
+// the program: a closed report carries on, as its OK does.
+int CancelResponse(BoxKind kind, const std::vector<Button>& buttons) {
+  if (kind == BoxKind::kErrorReport) return GTK_RESPONSE_DELETE_EVENT;
+  for (const Button& b : buttons) {
+    if (b.response == GTK_RESPONSE_NO || b.response == GTK_RESPONSE_CANCEL) return b.response;
+  }
+  return GTK_RESPONSE_DELETE_EVENT;
 }
 
 GtkMessageType MessageTypeOf(BoxKind kind) {
@@ -62,16 +81,16 @@ GtkMessageType MessageTypeOf(BoxKind kind) {
   }
 }
 
-int RunMessageBox(const BoxRecord& box, const std::vector<Button>& buttons) {
+int RunMessageBox(const BoxRecord& box, const std::vector<Button>& buttons, int cancel) {
   GtkWidget* dialog = gtk_message_dialog_new(box.parent, GTK_DIALOG_MODAL, MessageTypeOf(box.kind),
                                              GTK_BUTTONS_NONE, "%s", box.text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
   PlaceOver(dialog, box.parent);
   AddButtons(dialog, buttons);
-  return RunDialog(dialog);
+  return RunDialog(dialog, cancel);
 }
 
-BoxReply RunInputBox(const BoxRecord& box, const std::vector<Button>& buttons) {
+BoxReply RunInputBox(const BoxRecord& box, const std::vector<Button>& buttons, int cancel) {
   GtkWidget* dialog = gtk_dialog_new();
   gtk_window_set_title(GTK_WINDOW(dialog), box.title.c_str());
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
@@ -90,14 +109,15 @@ BoxReply RunInputBox(const BoxRecord& box, const std::vector<Button>& buttons) {
   gtk_widget_show_all(area);
   AddButtons(dialog, buttons);
   BoxReply reply;
-  reply.response = gtk_dialog_run(GTK_DIALOG(dialog));
-  reply.input = gtk_entry_get_text(GTK_ENTRY(field));
+  reply.response = RunUntilAnswered(dialog, cancel);
+  if (reply.response != cancel) reply.input = gtk_entry_get_text(GTK_ENTRY(field));
+  ClearEntry(field);  // a typed password goes with the box
   gtk_widget_destroy(dialog);
   return reply;
 }
 
 // GTK's own chooser; `box.text` is the folder it opens in.
-BoxReply RunOpenFileBox(const BoxRecord& box, const std::vector<Button>& buttons) {
+BoxReply RunOpenFileBox(const BoxRecord& box, const std::vector<Button>& buttons, int cancel) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(box.title.c_str(), box.parent,
                                                   GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   AddButtons(dialog, buttons);
@@ -107,7 +127,7 @@ BoxReply RunOpenFileBox(const BoxRecord& box, const std::vector<Button>& buttons
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), box.text.c_str());
   }
   BoxReply reply;
-  reply.response = gtk_dialog_run(GTK_DIALOG(dialog));
+  reply.response = RunUntilAnswered(dialog, cancel);
   if (gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
     reply.input = chosen;
     g_free(chosen);
@@ -118,11 +138,22 @@ BoxReply RunOpenFileBox(const BoxRecord& box, const std::vector<Button>& buttons
 
 BoxReply Ask(BoxKind kind, GtkWindow* parent, std::string title, std::string text,
              const std::vector<Button>& buttons) {
+  const int cancel = CancelResponse(kind, buttons);
+  // A lock is closing every box: this one is answered as its "Cancelar".
+  if (ClosingModals()) return BoxReply{cancel, {}};
   BoxRecord box{kind, std::move(title), std::move(text), Labels(buttons), parent};
-  if (responder != nullptr) return responder->Answer(box);
-  if (kind == BoxKind::kInput || kind == BoxKind::kPasswordInput) return RunInputBox(box, buttons);
-  if (kind == BoxKind::kOpenFile) return RunOpenFileBox(box, buttons);
-  return BoxReply{RunMessageBox(box, buttons), {}};
+  if (responder != nullptr) {
+    const ModalScope scope([] {});
+    BoxReply reply = responder->Answer(box);
+    if (!scope.cancelled()) return reply;
+    WipeString(reply.input);
+    return BoxReply{cancel, {}};
+  }
+  if (kind == BoxKind::kInput || kind == BoxKind::kPasswordInput) {
+    return RunInputBox(box, buttons, cancel);
+  }
+  if (kind == BoxKind::kOpenFile) return RunOpenFileBox(box, buttons, cancel);
+  return BoxReply{RunMessageBox(box, buttons, cancel), {}};
 }
 
 const std::vector<Button> kOkButton = {{"Aceptar", GTK_RESPONSE_OK}};
@@ -186,14 +217,14 @@ std::optional<std::string> ChooseFileToOpen(GtkWindow* parent, const std::string
   return std::move(reply.input);
 }
 
-std::optional<std::string> PasswordBox(GtkWindow* parent, const std::string& title,
-                                       const std::string& prompt) {
+std::optional<Secret> PasswordBox(GtkWindow* parent, const std::string& title,
+                                  const std::string& prompt) {
   BoxReply reply = Ask(BoxKind::kPasswordInput, parent, title, prompt, kOkCancelButtons);
-  if (reply.response != GTK_RESPONSE_OK) {
-    WipeString(reply.input);
-    return std::nullopt;
-  }
-  return std::move(reply.input);
+  // Copied out and wiped: a moved short string would leave its bytes behind.
+  std::optional<Secret> typed;
+  if (reply.response == GTK_RESPONSE_OK) typed.emplace(reply.input);
+  WipeString(reply.input);
+  return typed;
 }
 
 std::optional<std::string> InputBox(GtkWindow* parent, const std::string& title,

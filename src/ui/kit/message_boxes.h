@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/secret.h"
+
 namespace pivra::ui {
 
 enum class BoxKind {
@@ -73,9 +75,9 @@ bool ConfirmInformation(GtkWindow* parent, const std::string& title, const std::
 std::optional<std::string> ChooseFileToOpen(GtkWindow* parent, const std::string& title,
                                             const std::string& accept, const std::string& folder);
 // One-line field whose text is masked, for a password; nullopt unless the
-// person confirms. The caller wipes what it gets.
-std::optional<std::string> PasswordBox(GtkWindow* parent, const std::string& title,
-                                       const std::string& prompt);
+// person confirms; nothing of it stays behind in the box.
+std::optional<Secret> PasswordBox(GtkWindow* parent, const std::string& title,
+                                  const std::string& prompt);
 // One-line text field; nullopt unless the person confirms.
 std::optional<std::string> InputBox(GtkWindow* parent, const std::string& title,
                                     const std::string& prompt);

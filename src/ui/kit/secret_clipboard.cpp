@@ -226,6 +226,10 @@ void ClearCopiedSecret() {
   gdk_display_flush(display);
 }
 
+void SetSecretClearSeconds(int seconds) {
+  clear_delay_ms = seconds > 0 ? static_cast<guint>(seconds) * 1000 : kClearDelayMs;
+}
+
 void SetSecretClearDelayForTesting(guint milliseconds) {
   clear_delay_ms = milliseconds != 0 ? milliseconds : kClearDelayMs;
 }

@@ -1,8 +1,8 @@
 // Passwords that leave the program through the clipboard. A copied password is
 // offered with a hint that asks clipboard managers not to record it, and taken
-// back 30 seconds later and when the program ends, if the clipboard still
-// holds it; whatever else the clipboard holds is never touched. Password
-// fields never offer their text as the PRIMARY selection.
+// back after the user's chosen time (30 seconds unless set) and when the program ends, if the
+// clipboard still holds it; whatever else the clipboard holds is never touched. Password fields
+// never offer their text as the PRIMARY selection.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -30,7 +30,9 @@ bool HoldsCopiedSecret();
 // end calls it.
 void ClearCopiedSecret();
 
-// How long a copied secret stays on the clipboard; 0 restores 30 seconds.
+// How long the secrets copied from now on stay on the clipboard.
+void SetSecretClearSeconds(int seconds);
+// The same in milliseconds; 0 restores 30 seconds.
 void SetSecretClearDelayForTesting(guint milliseconds);
 
 }  // namespace pivra::ui

@@ -71,6 +71,18 @@ void OnButtonRelease(GtkWidget* widget, Form* form) {
   OnButtonEvent<Handler>(widget, "button-release-event", form);
 }
 
+// "window-state-event": bool Handler(const GdkEventWindowState&), true when handled.
+template <auto Handler, class Form>
+void OnWindowStateEvent(GtkWidget* window, Form* form) {
+  auto callback = +[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
+    auto* f = static_cast<Form*>(self);
+    bool handled = false;
+    ui::RunGuarded(f->gtk_window(), [&] { handled = (f->*Handler)(*event); });
+    return handled;
+  };
+  g_signal_connect(window, "window-state-event", reinterpret_cast<GCallback>(callback), form);
+}
+
 // "delete-event" (the desktop closes the window): void Handler(). The GTK
 // window is never destroyed by it; the handler decides what closing means.
 template <auto Handler, class Form>

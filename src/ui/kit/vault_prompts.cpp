@@ -6,6 +6,14 @@
 namespace pivra::ui {
 namespace {
 
+// AskMasterPassword's box: why the password is asked, and what cancelling does.
+constexpr const char* kAskMasterPasswordText =
+    "La clave maestra de este usuario cambió en otra computadora, o allí también se pasó al "
+    "cifrado moderno con otra clave derivada, así que esta ventana ya no puede guardar la "
+    "lista con la clave con que se entró.\n\nEscriba la clave maestra que el usuario usa "
+    "ahora para combinar su lista con la guardada allí. Si cancela, se le ofrecerá guardar su "
+    "lista aparte, en una copia en conflicto junto a la base de datos.";
+
 std::string SaveAfterFailedLoadText(const std::string& kept_copy_path) {
   std::string question =
       "No se pudo leer la base de datos al abrirla, así que la lista actual puede estar "
@@ -22,7 +30,8 @@ std::string StoreConflictCopyText(const std::string& conflict_copy_path) {
          "archivo nuevo:\n\"" +
          conflict_copy_path +
          "\"\ny la base de datos del disco y su copia de respaldo quedarán como están."
-         "\n\nSi responde No, la lista actual reemplazará a la base de datos del disco.";
+         "\n\nSi responde No, la lista actual reemplazará a la base de datos del disco; si su "
+         "clave maestra cambió en otra computadora, no se guardará nada.";
 }
 
 std::string MergeConflictCopiesText(const std::string& count) {
@@ -73,8 +82,8 @@ std::string VaultNoticeText(VaultNotice notice, const std::string& path) {
       return "No se pudo abrir \"" + path +
              "\" como una lista de este usuario (con su clave maestra). No se combinó nada.";
     case VaultNotice::kWrongPassword:
-      return "La clave maestra de este usuario ya no es la que se usó al entrar (se cambió en "
-             "otra computadora). No se guardó nada y la ventana sigue abierta con su lista.";
+      return "Esa no es la clave maestra que este usuario usa ahora. No se guardó nada y la "
+             "ventana sigue abierta con su lista; la clave se volverá a pedir al guardar.";
   }
   return {};
 }
@@ -122,14 +131,7 @@ std::optional<DerivedKeys> WindowVaultPrompts::DeriveKeysFor(const Secret& passw
 }
 
 std::optional<Secret> WindowVaultPrompts::AskMasterPassword() {
-  std::optional<std::string> typed = PasswordBox(
-      parent_, "Clave maestra",
-      "Este usuario pasó al cifrado moderno también en otra computadora, con otra clave "
-      "derivada. Escriba su clave maestra para guardar la lista con la de ahora:");
-  if (!typed) return std::nullopt;
-  Secret password(*typed);
-  WipeString(*typed);
-  return password;
+  return PasswordBox(parent_, "Clave maestra", kAskMasterPasswordText);
 }
 
 }  // namespace pivra::ui

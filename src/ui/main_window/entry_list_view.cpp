@@ -147,6 +147,20 @@ gboolean BeforeSelectionKey(GtkTreeView* view, Args..., gpointer list) {
   return FALSE;
 }
 
+// A text cell keeps the last text it drew (a password, when that column is
+// shown) until it draws another; when the rows go, so do those copies.
+void ForgetCellTexts(GtkWidget* view) {
+  GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(view));
+  for (GList* c = columns; c != nullptr; c = c->next) {
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(c->data));
+    for (GList* cell = cells; cell != nullptr; cell = cell->next) {
+      if (GTK_IS_CELL_RENDERER_TEXT(cell->data)) g_object_set(cell->data, "text", nullptr, nullptr);
+    }
+    g_list_free(cells);
+  }
+  g_list_free(columns);
+}
+
 }  // namespace
 
 void EntryListView::ConnectHandlers() {
@@ -241,6 +255,7 @@ void EntryListView::Rebuild(std::optional<std::size_t> cursor) {
   BlockSignals(true);
   gtk_tree_view_set_model(GTK_TREE_VIEW(view_), nullptr);
   Model::Rebuild(model_);
+  ForgetCellTexts(view_);
   gtk_tree_view_set_model(GTK_TREE_VIEW(view_), model_);
   if (cursor && *cursor < entries_.size()) {
     if (const std::optional<std::size_t> position = Model::PositionOf(model_, *cursor)) {

@@ -6,8 +6,10 @@
 #include "common/program_version.h"
 #include "ui/app/application.h"
 #include "ui/kit/message_boxes.h"
+#include "ui/kit/modal_gate.h"
 #include "ui/kit/pictures.h"
 #include "ui/kit/signal_glue.h"
+#include "ui/main_window/auto_lock.h"
 #include "ui/windows/details_window.h"
 
 namespace pivra {
@@ -29,9 +31,12 @@ TForm2::TForm2(VaultStore store, UserLock lock)
 }
 
 TForm2::~TForm2() {
+  auto_lock_.reset();
+  if (lock_requested_) ui::ForgetCloseModals();
   entries_.RemoveListener(this);
   entries_.RemoveListener(&estimates_);
   if (activation_idle_ != 0) g_source_remove(activation_idle_);
+  if (title_timer_ != 0) g_source_remove(title_timer_);
   DropAdoptedWindows();
   DisconnectHandlersBelow(window_, this);
   DisconnectHandlersBelow(PopupMenu1, this);
@@ -57,7 +62,7 @@ void TForm2::ShowReadOnly() {
   const std::string title = std::string(kProgramTitle) + " (solo lectura)";
   gtk_window_set_title(gtk_window(), title.c_str());
   for (GtkWidget* command : {NUEVO_ITEM, BitBtn2, SpeedButton2, MenuItem14, MenuItem8, MenuItem6,
-                             modern_cipher_item, merge_item}) {
+                             modern_cipher_item, merge_item, import_item}) {
     gtk_widget_set_sensitive(command, FALSE);
   }
 }
@@ -76,6 +81,7 @@ void TForm2::ShowModal() {
 }
 
 void TForm2::ShowAgain() {
+  if (locked_ || lock_requested_) return;  // the lock window stands in its place
   gtk_widget_show(window_);
   gtk_window_present(gtk_window());
 }
@@ -113,6 +119,7 @@ void TForm2::FormActivate() {
   } else if (!gtk_window_is_active(gtk_window())) {
     ignore_return_activation_ = true;
   }
+  StartAutoLock();
 }
 
 // The store's load, with the window's flags settled however it ends. The

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "accounts/session_settings.h"
 #include "accounts/user_lock.h"
 #include "passwords/password_estimates.h"
 #include "ui/kit/form.h"
@@ -25,6 +26,9 @@ namespace pivra {
 
 class TForm4;
 class TLockWindow;
+namespace ui {
+class AutoLock;
+}
 
 class TForm2 : public TForm, private EntryListListener {
  public:
@@ -77,6 +81,10 @@ class TForm2 : public TForm, private EntryListListener {
   GtkWidget* MenuItem7;
   GtkWidget* MenuItem8;
   GtkWidget* MenuItem5;
+  GtkWidget* copy_user_item;      // "Copiar usuario" (Ctrl+B)
+  GtkWidget* copy_password_item;  // "Copiar contraseña" (Ctrl+C)
+  GtkWidget* copy_email_item;     // "Copiar e-mail"
+  GtkWidget* web_and_copy_item;   // "Abrir WEB y copiar contraseña"
   // PopupMenu1, the window menu.
   GtkWidget* PopupMenu1;
   GtkWidget* MenuItem11;
@@ -94,8 +102,12 @@ class TForm2 : public TForm, private EntryListListener {
   GtkWidget* modern_cipher_item;  // "Cifrado moderno...", only for a user in the classic form
   GtkWidget* files_item;          // "Archivos": the submenu of commands on other files
   GtkWidget* files_menu;
-  GtkWidget* merge_item;  // "Combinar con archivo..."
-  GtkWidget* lock_item;   // "Bloquear" (Ctrl+L)
+  GtkWidget* import_item;       // "Importar…": entries from another program's file
+  GtkWidget* export_item;       // "Exportar…": the list to a file in clear text
+  GtkWidget* merge_item;        // "Combinar con archivo..."
+  GtkWidget* lock_item;         // "Bloquear" (Ctrl+L)
+  GtkWidget* preferences_item;  // "Preferencias…": when the session locks itself
+  GtkWidget* password_item;     // "Cambiar clave maestra…", in "Seguridad"
   GtkWidget* MenuItem10;
   GtkWidget* MenuItem3;
 
@@ -125,6 +137,11 @@ class TForm2 : public TForm, private EntryListListener {
   std::optional<std::size_t> PeekSelectedEntry() const;
 
   // Commands.
+  void CopyUserName();
+  void CopyPassword();
+  void CopyEmail();
+  void OpenWebAndCopyPassword();
+  void OpenWebOfSelected();
   void DeleteSelectedEntries();
   void ToggleComments(GtkWidget* clicked_item);
   void ToggleCreatedColumn(GtkWidget* clicked_item);
@@ -170,9 +187,19 @@ class TForm2 : public TForm, private EntryListListener {
   void MenuItem6Click();
   void OnModernCipher();
   void OnMergeWithFile();
-  // "Bloquear" and Ctrl+L; the automatic lock calls it too.
+  void OnPreferences();
+  void OnImport();
+  void OnExport();
+  void OnChangeMasterPassword();
+  // "Bloquear" and Ctrl+L: closes every other window and box of the
+  // session, then stores the list asking what closing would ask, and locks.
   void LockSession();
+  // The same without a question: what would need an answer is kept as a
+  // conflict copy beside the vault.
+  void LockAutomatically();
   bool locked() const { return locked_; }
+  ui::AutoLock* auto_lock() const { return auto_lock_.get(); }
+  const SessionSettings& session_settings() const { return session_settings_; }
   TLockWindow* lock_window() const { return lock_window_.get(); }
   void MenuItem10Click();
   void OnSecurityReport();
@@ -229,6 +256,19 @@ class TForm2 : public TForm, private EntryListListener {
   void OpenDetails(std::size_t row, bool modal);
   // The lock (main_window_lock.cpp).
   bool LockShortcut(const GdkEventKey& key);
+  // Copying and the list's shortcuts (main_window_copy.cpp).
+  bool ListShortcut(const GdkEventKey& key);
+  void CopyPlain(const std::string& text, const char* confirmation);
+  void CopyPasswordOf(std::size_t row);
+  void ConfirmCopy(const std::string& text);
+  enum class LockKind { kManual, kAutomatic };
+  void RequestLock(LockKind kind);
+  void LockNow(LockKind kind);
+  bool StoreBeforeLock(LockKind kind);
+  void WipeSession();
+  void TellWhatTheLockStored();
+  void StartAutoLock();
+  bool OnWindowState(const GdkEventWindowState& state);
   void RememberView();
   void RestoreView();
   void Unlock(Secret typed);
@@ -256,8 +296,18 @@ class TForm2 : public TForm, private EntryListListener {
   bool activating_ = false;
   bool ignore_return_activation_ = false;
   gulong reveal_clicked_id_ = 0;
+  guint title_timer_ = 0;    // a copy's confirmation is in the title until it fires
+  std::string plain_title_;  // the title without it
   // While locked: the lock window, and what the main window showed.
   bool locked_ = false;
+  bool lock_requested_ = false;
+  LockKind requested_kind_ = LockKind::kManual;
+  // An automatic lock that could write nothing at all keeps the list (and
+  // the store and the user's lock) behind the lock window.
+  bool list_kept_while_locked_ = false;
+  std::optional<UnattendedStore> unattended_store_;  // told after the unlock
+  SessionSettings session_settings_;
+  std::unique_ptr<ui::AutoLock> auto_lock_;
   std::unique_ptr<TLockWindow> lock_window_;
   std::unique_ptr<EntryDigester> view_digester_;
   std::vector<EntryDigest> selected_digests_;

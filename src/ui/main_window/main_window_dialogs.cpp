@@ -11,7 +11,7 @@ namespace pivra {
 // the filter text changes again.
 void TForm2::AddEntry() {
   if (store_.read_only()) return;
-  std::optional<TData> entry = OpenAddEntryDialog(*this);
+  std::optional<TData> entry = OpenAddEntryDialog(*this, store_.login_user());
   if (!entry) return;
   entries_.Append(std::move(*entry));
   RefreshCount();
@@ -27,7 +27,7 @@ void TForm2::EditSelectedEntry() {
 }
 
 bool TForm2::EditRow(std::size_t row, TForm& owner) {
-  std::optional<TData> edited = RunEditEntryDialog(owner, entries_.entry(row));
+  std::optional<TData> edited = RunEditEntryDialog(owner, entries_.entry(row), store_.login_user());
   if (!edited) return false;
   SetCommentsText(edited->comentarios);
   entries_.SetEntry(row, std::move(*edited));

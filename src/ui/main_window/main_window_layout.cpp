@@ -312,6 +312,7 @@ void TForm2::ConnectHandlers() {
   OnDeleteEvent<&TForm2::FormClose>(window_, this);
   OnKeyPress<&TForm2::MoveFocusByTab>(window_, this);
   OnKeyPress<&TForm2::LockShortcut>(window_, this);
+  OnKeyPress<&TForm2::ListShortcut>(window_, this);
   OnSignal<&TForm2::ed_filterChange>(ed_filter, "changed", this);
   OnSignal<&TForm2::ComboBox1Change>(ComboBox1, "changed", this);
   OnClicked<&TForm2::BitBtn1Click>(BitBtn1, this);

@@ -95,6 +95,10 @@ void TForm2::BuildListMenu() {
   MenuItem4 = PictureItem(PopupMenu2, "Abrir WEB (Login)", MenuItemKind::kWebLogin);
   MenuItem7 = PictureItem(PopupMenu2, "Abrir WEB", MenuItemKind::kWeb);
   MenuItem8 = PictureItem(PopupMenu2, "Editar...", MenuItemKind::kEdit);
+  copy_user_item = PictureItem(PopupMenu2, "Copiar usuario", MenuItemKind::kEdit);
+  copy_password_item = PictureItem(PopupMenu2, "Copiar contraseña", MenuItemKind::kEdit);
+  copy_email_item = PictureItem(PopupMenu2, "Copiar e-mail", MenuItemKind::kEdit);
+  web_and_copy_item = PictureItem(PopupMenu2, "Abrir WEB y copiar contraseña", MenuItemKind::kWeb);
   MenuItem5 = PictureItem(PopupMenu2, "Cancelar", MenuItemKind::kCancel);
   OnSignal<&TForm2::MenuItem14Click>(MenuItem14, "activate", this);
   OnSignal<&TForm2::MenuItem15Click>(MenuItem15, "activate", this);
@@ -103,6 +107,10 @@ void TForm2::BuildListMenu() {
   OnSignal<&TForm2::MenuItem7Click>(MenuItem7, "activate", this);
   OnSignal<&TForm2::MenuItem8Click>(MenuItem8, "activate", this);
   OnSignal<&TForm2::MenuItem5Click>(MenuItem5, "activate", this);
+  OnSignal<&TForm2::CopyUserName>(copy_user_item, "activate", this);
+  OnSignal<&TForm2::CopyPassword>(copy_password_item, "activate", this);
+  OnSignal<&TForm2::CopyEmail>(copy_email_item, "activate", this);
+  OnSignal<&TForm2::OpenWebAndCopyPassword>(web_and_copy_item, "activate", this);
 }
 
 void TForm2::BuildWindowMenu() {
@@ -118,11 +126,14 @@ void TForm2::BuildWindowMenu() {
   MenuItem6 = PictureItem(PopupMenu1, "Abrir desde Respaldo", MenuItemKind::kBackup);
   // Ctrl+L does the same from anywhere in the window (LockShortcut).
   lock_item = PictureItem(PopupMenu1, "Bloquear", MenuItemKind::kModernCipher);
+  preferences_item = PictureItem(PopupMenu1, "Preferencias…", MenuItemKind::kOptions);
   // What the program does beyond the window's design goes into submenus, so
   // that the menu keeps its items and fits a small screen.
   files_item = PictureItem(PopupMenu1, "Archivos", MenuItemKind::kFiles);
   files_menu = gtk_menu_new();
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(files_item), files_menu);
+  import_item = PictureItem(files_menu, "Importar…", MenuItemKind::kFiles);
+  export_item = PictureItem(files_menu, "Exportar…", MenuItemKind::kFiles);
   merge_item = PictureItem(files_menu, "Combinar con archivo...", MenuItemKind::kMerge);
   security_item = PictureItem(PopupMenu1, "Seguridad", MenuItemKind::kSecurity);
   security_menu = gtk_menu_new();
@@ -130,6 +141,7 @@ void TForm2::BuildWindowMenu() {
   report_item = PictureItem(security_menu, "Informe de seguridad...", MenuItemKind::kReport);
   modern_cipher_item =
       PictureItem(security_menu, "Cifrado moderno...", MenuItemKind::kModernCipher);
+  password_item = PictureItem(security_menu, "Cambiar clave maestra…", MenuItemKind::kModernCipher);
   MenuItem10 = PictureItem(PopupMenu1, "Acerca de...", MenuItemKind::kAbout);
   MenuItem3 = PictureItem(PopupMenu1, "Cancelar", MenuItemKind::kCancel);
   OnSignal<&TForm2::MenuItem11Click>(MenuItem11, "activate", this);
@@ -141,7 +153,11 @@ void TForm2::BuildWindowMenu() {
   OnSignal<&TForm2::OnModernCipher>(modern_cipher_item, "activate", this);
   OnSignal<&TForm2::OnSecurityReport>(report_item, "activate", this);
   OnSignal<&TForm2::OnMergeWithFile>(merge_item, "activate", this);
+  OnSignal<&TForm2::OnImport>(import_item, "activate", this);
+  OnSignal<&TForm2::OnExport>(export_item, "activate", this);
   OnSignal<&TForm2::LockSession>(lock_item, "activate", this);
+  OnSignal<&TForm2::OnPreferences>(preferences_item, "activate", this);
+  OnSignal<&TForm2::OnChangeMasterPassword>(password_item, "activate", this);
   OnSignal<&TForm2::MenuItem10Click>(MenuItem10, "activate", this);
   OnSignal<&TForm2::MenuItem3Click>(MenuItem3, "activate", this);
 }
@@ -149,7 +165,8 @@ void TForm2::BuildWindowMenu() {
 // The entry commands when a row is selected, the others when none is.
 void TForm2::PopupMenu2Popup() {
   const bool row_selected = PeekSelectedEntry().has_value();
-  for (GtkWidget* item : {MenuItem4, MenuItem7, MenuItem8}) {
+  for (GtkWidget* item : {MenuItem4, MenuItem7, MenuItem8, copy_user_item, copy_password_item,
+                          copy_email_item, web_and_copy_item}) {
     gtk_widget_set_visible(item, row_selected);
   }
   for (GtkWidget* item : {MenuItem14, MenuItem15, MenuItem17}) {

@@ -7,6 +7,7 @@
 
 #include "ui/app/app_state.h"
 #include "ui/app/application.h"
+#include "ui/kit/modal_gate.h"
 #include "ui/kit/pictures.h"
 #include "ui/kit/secret_clipboard.h"
 #include "ui/kit/signal_glue.h"
@@ -201,6 +202,8 @@ void TForm4::Show() {
 void TForm4::ShowModal() {
   gtk_window_set_modal(gtk_window(), TRUE);
   Show();
+  // A lock closes it as its close box would.
+  const ui::ModalScope scope([this] { FormClose(); });
   ui::RunLoopUntil([this] { return closed_; });
   gtk_window_set_modal(gtk_window(), FALSE);
 }
