@@ -45,9 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   pivra::EntryList list;
   const pivra::TData entry = EntryOf(data, size);
   list.Append(pivra::TData(entry));
-  std::string exported = pivra::interop::KeePassXmlDocument(list);
-  std::vector<unsigned char> again(exported.begin(), exported.end());
-  pivra::interop::ImportedEntries back = pivra::interop::ParseKeePassXml(again, today);
+  pivra::SecretBytes exported = pivra::interop::KeePassXmlDocument(list);
+  pivra::interop::ImportedEntries back = pivra::interop::ParseKeePassXml(exported, today);
   if (back.entries.size() != 1 || !(back.entries[0] == entry)) std::abort();
   return 0;
 }

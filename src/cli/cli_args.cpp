@@ -14,8 +14,10 @@ const char* const kUsage =
     "                             de respaldo (--backup) u otro archivo de bóveda, como\n"
     "                             una copia de conflicto (--file; un NOMBRE sin \"/\"\n"
     "                             está en la carpeta del usuario)\n"
-    "  import USUARIO ARCHIVO [--format jsonl|keepass-xml|keepassxc-csv]\n"
-    "                             añade las entradas de un archivo\n"
+    "  import USUARIO ARCHIVO [--format FORMATO] [--duplicados]\n"
+    "                             añade las entradas de un archivo (FORMATO: jsonl,\n"
+    "                             keepass-xml, keepassxc-csv, firefox-csv, chrome-csv,\n"
+    "                             bitwarden-csv o bitwarden-json)\n"
     "  audit USUARIO [--format text|jsonl] [--backup]\n"
     "                             informe de contraseñas vacías, débiles,\n"
     "                             repetidas o antiguas (sin mostrarlas)\n"
@@ -38,9 +40,14 @@ const char* const kHelp =
     "                             exporta la bóveda (¡contraseñas en claro!);\n"
     "                             --backup exporta la copia de respaldo, -o crea un\n"
     "                             archivo nuevo legible solo por usted\n"
-    "  import USUARIO ARCHIVO [--format jsonl|keepass-xml|keepassxc-csv]\n"
-    "                             añade las entradas de un archivo (JSON Lines\n"
-    "                             como los escribe export, por omisión)\n"
+    "  import USUARIO ARCHIVO [--format FORMATO] [--duplicados]\n"
+    "                             añade las entradas de un archivo: jsonl (como\n"
+    "                             los escribe export), keepass-xml, keepassxc-csv,\n"
+    "                             firefox-csv, chrome-csv (también Chromium y Edge),\n"
+    "                             bitwarden-csv o bitwarden-json (sin cifrar); sin\n"
+    "                             --format, el que muestre el archivo. Las entradas\n"
+    "                             que ya están en la bóveda no se añaden otra vez,\n"
+    "                             salvo con --duplicados\n"
     "  audit USUARIO [--format text|jsonl] [--backup]\n"
     "                             informe de contraseñas vacías, débiles, repetidas\n"
     "                             o antiguas, sin mostrar ninguna (sale con 0 haya o\n"
@@ -117,8 +124,13 @@ void ParseExportOptions(Cursor& in, CliArgs& out) {
 void ParseImportOptions(Cursor& in, CliArgs& out) {
   while (!in.done()) {
     std::string opt = in.next("una opción");
-    if (opt != "--format") Bad("opción desconocida: " + opt);
-    out.format = FormatOption(in, interop::CanRead);
+    if (opt == "--format") {
+      out.format = FormatOption(in, interop::CanRead);
+    } else if (opt == "--duplicados") {
+      out.duplicates = true;
+    } else {
+      Bad("opción desconocida: " + opt);
+    }
   }
 }
 

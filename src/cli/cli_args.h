@@ -3,7 +3,7 @@
 //   pivra-cli [--config DIR] check USER
 //   pivra-cli [--config DIR] export USER [--format jsonl|csv|keepass-xml]
 //                                        [--backup | --file NAME] [-o FILE]
-//   pivra-cli [--config DIR] import USER FILE [--format jsonl|keepass-xml|keepassxc-csv]
+//   pivra-cli [--config DIR] import USER FILE [--format FORMAT] [--duplicados]
 //   pivra-cli [--config DIR] audit USER [--format text|jsonl] [--backup]
 //   pivra-cli [--config DIR] merge USER FILE
 //   pivra-cli [--config DIR] upgrade USER
@@ -25,8 +25,11 @@ struct CliArgs {
   std::optional<std::string> config_folder;
   std::string command;  // users, check, export, import, audit, merge, upgrade, passwd
   std::string user;
-  // export and import: the file's format.
-  interop::Format format = interop::Format::kJsonLines;
+  // export and import: the file's format; import tells it from the file
+  // when not given, export writes JSON Lines.
+  std::optional<interop::Format> format;
+  // import: entries already in the vault are added again.
+  bool duplicates = false;
   // audit: JSON Lines instead of text.
   bool audit_jsonl = false;
   bool backup = false;

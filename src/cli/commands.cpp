@@ -16,6 +16,7 @@
 #include "common/date_text.h"
 #include "common/file_io.h"
 #include "interop/entry_files.h"
+#include "interop/import_preview.h"
 #include "vault/entry_merge.h"
 #include "vault/vault_store.h"
 #include "vault/vault_stream.h"
@@ -211,7 +212,8 @@ int RunExport(const Paths& paths, const CliArgs& args) {
       VaultStore store(paths, args.user, std::move(*credentials));
       LoadVault(store, args.backup, list);
     }
-    const SecretBytes text = interop::WriteEntries(list, args.format);
+    const SecretBytes text =
+        interop::WriteEntries(list, args.format.value_or(interop::Format::kJsonLines));
     std::cerr << "pivra-cli: aviso: la salida contiene las contraseñas en claro.\n";
     ExportOutput output(args.output_file);
     output.Write(text);
@@ -223,7 +225,7 @@ int RunExport(const Paths& paths, const CliArgs& args) {
 int RunImport(const Paths& paths, const CliArgs& args) {
   return Guard([&] {
     interop::ImportedEntries imported = ReadImportFile(args);
-    std::vector<TData>& entries = imported.entries;
+    interop::EntryVector& entries = imported.entries;
     RequireUser(paths, args.user);
     // Taken before the user's settings are read, and held until the vault is
     // stored: no upgrade can change the user's form in between.
@@ -233,14 +235,27 @@ int RunImport(const Paths& paths, const CliArgs& args) {
     VaultStore store(paths, args.user, std::move(*credentials));
     EntryList list;
     LoadVault(store, false, list);
-    for (TData& entry : entries) list.Append(std::move(entry));
-    CliPrompts prompts;
-    if (store.SaveVault(list, prompts) != SaveResult::kDone) {
-      throw CommandError("no se pudo guardar la bóveda");
+    const std::size_t skipped = interop::DropEntriesAlreadyIn(entries, list, args.duplicates);
+    if (!entries.empty()) {
+      list.Reserve(list.size() + entries.size());
+      for (TData& entry : entries) list.Append(std::move(entry));
+      CliPrompts prompts;
+      if (store.SaveVault(list, prompts) != SaveResult::kDone) {
+        throw CommandError("no se pudo guardar la bóveda");
+      }
     }
-    std::cerr << "pivra-cli: " << entries.size() << " entradas importadas.\n";
+    std::cerr << "pivra-cli: " << entries.size() << " entradas importadas ("
+              << interop::FormatName(imported.format) << ").\n";
+    if (skipped > 0) {
+      std::cerr << "pivra-cli: " << skipped
+                << " entradas ya estaban en la bóveda y no se importaron otra vez (--duplicados "
+                   "las importa igual).\n";
+    }
     for (const std::string& sentence : interop::LeftBehindSentences(imported.counts)) {
       std::cerr << "pivra-cli: aviso: " << sentence << "\n";
+    }
+    for (const std::string& warning : imported.warnings) {
+      std::cerr << "pivra-cli: aviso: " << warning << "\n";
     }
     return kOk;
   });
@@ -273,13 +288,19 @@ int RunMerge(const Paths& paths, const CliArgs& args) {
 
 int WithVault(const Paths& paths, const CliArgs& args,
               const std::function<int(const EntryList&)>& use) {
+  return WithVaultAndCredentials(
+      paths, args, [&](const EntryList& list, const Credentials&) { return use(list); });
+}
+
+int WithVaultAndCredentials(const Paths& paths, const CliArgs& args,
+                            const std::function<int(const EntryList&, const Credentials&)>& use) {
   return Guard([&] {
     std::optional<Credentials> credentials = Unlock(paths, args.user);
     if (!credentials) return WrongPassword();
-    VaultStore store(paths, args.user, std::move(*credentials));
+    VaultStore store(paths, args.user, *credentials);
     EntryList list;
     LoadVault(store, args.backup, list);
-    return use(list);
+    return use(list, *credentials);
   });
 }
 

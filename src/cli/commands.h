@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "accounts/credentials.h"
 #include "accounts/paths.h"
 #include "cli/cli_args.h"
 #include "vault/entry_list.h"
@@ -27,5 +28,9 @@ int RunPasswd(const Paths& paths, const CliArgs& args);
 // the exit status; an exception from it is a failure (status 2).
 int WithVault(const Paths& paths, const CliArgs& args,
               const std::function<int(const EntryList&)>& use);
+// The same, handing `use` the user's credentials too, for the files kept
+// beside the vault under keys derived from them.
+int WithVaultAndCredentials(const Paths& paths, const CliArgs& args,
+                            const std::function<int(const EntryList&, const Credentials&)>& use);
 
 }  // namespace pivra::cli

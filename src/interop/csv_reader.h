@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/secret.h"
+
 namespace pivra::interop {
 
 struct CsvRow {
@@ -16,7 +18,8 @@ struct CsvRow {
   ~CsvRow();  // wipes the cells: they hold passwords
 
   std::size_t line = 0;  // counting from 1
-  std::vector<std::string> cells;
+  // Wiped storage: a vector that grows leaves the short texts it moved behind.
+  std::vector<std::string, WipingAllocator<std::string>> cells;
 };
 
 // Every row of `text`; blank lines are skipped. Cells are kept exactly as

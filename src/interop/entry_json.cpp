@@ -1,52 +1,51 @@
 #include "interop/entry_json.h"
 
 #include "common/base64.h"
-#include "common/secret.h"
 #include "common/utf8.h"
 #include "interop/import_error.h"
+#include "interop/json_document.h"
+#include "interop/secret_text.h"
 #include "vault/web_services.h"
 
 namespace pivra::interop {
 namespace {
 
-using nlohmann::ordered_json;
-
 constexpr const char* kFieldNames[kTextFieldCount] = {"columna0",    "servicio", "usuario",
                                                       "email",       "password", "creado",
                                                       "comentarios", "pregunta", "respuesta"};
 
-ordered_json TextToJson(const std::string& text) {
-  if (IsValidUtf8(text)) return text;
-  return ordered_json{{"base64", Base64Encode(text)}};
+JsonPtr TextToJson(const std::string& text) {
+  if (IsValidUtf8(text)) return MakeJson(json_stringn_nocheck(text.data(), text.size()));
+  std::string encoded = Base64Encode(text);
+  JsonPtr value = MakeJson(json_object());
+  const int failed = json_object_set_new_nocheck(
+      value.get(), "base64", json_stringn_nocheck(encoded.data(), encoded.size()));
+  WipeString(encoded);
+  if (failed != 0) throw std::bad_alloc();
+  return value;
 }
 
-std::string TextFromJson(const ordered_json& value, const char* name) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_object() && value.size() == 1 && value.contains("base64") &&
-      value["base64"].is_string()) {
-    const std::string& encoded = value["base64"].get_ref<const std::string&>();
-    std::string bytes = Base64Decode(encoded);
-    // The decoder skips what it does not know; a text it would change is damaged.
-    if (Base64Encode(bytes) != encoded) {
-      throw BadEntry(std::string("el campo \"") + name + "\" no es Base64 válido");
+std::string TextFromJson(const json_t* value, const char* name) {
+  if (json_is_string(value)) return std::string(JsonText(value));
+  const json_t* encoded = Member(value, "base64");
+  if (json_is_object(value) && json_object_size(value) == 1 && json_is_string(encoded)) {
+    // Only the exact encoding of some bytes: anything else is damaged.
+    if (std::optional<std::string> bytes = DecodeExactBase64(JsonText(encoded))) {
+      return std::move(*bytes);
     }
-    return bytes;
+    throw BadEntry(std::string("el campo \"") + name + "\" no es Base64 válido");
   }
   throw BadEntry(std::string("el campo \"") + name + "\" no es un texto");
 }
 
-int32_t ImagenFromJson(const ordered_json& value) {
-  if (!value.is_number_integer()) throw BadEntry("el campo \"imagen\" no es un número entero");
-  // A number above INT64_MAX is held unsigned; read as signed it would wrap.
-  const bool in_range =
-      value.is_number_unsigned()
-          ? value.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
-          : value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
-  if (!in_range) throw BadEntry("el campo \"imagen\" está fuera de rango");
-  return static_cast<int32_t>(value.get<int64_t>());
+int32_t ImagenFromJson(const json_t* value) {
+  if (!json_is_integer(value)) throw BadEntry("el campo \"imagen\" no es un número entero");
+  const json_int_t n = json_integer_value(value);
+  if (n < INT32_MIN || n > INT32_MAX) throw BadEntry("el campo \"imagen\" está fuera de rango");
+  return static_cast<int32_t>(n);
 }
 
-bool IsKnownField(const std::string& key) {
+bool IsKnownField(std::string_view key) {
   if (key == "imagen") return true;
   for (const char* name : kFieldNames) {
     if (key == name) return true;
@@ -54,57 +53,62 @@ bool IsKnownField(const std::string& key) {
   return false;
 }
 
+void CheckFields(const json_t* object) {
+  const char* key = nullptr;
+  const json_t* item = nullptr;
+  json_object_foreach(const_cast<json_t*>(object), key, item) {
+    if (!IsKnownField(key)) throw BadEntry("campo desconocido \"" + std::string(key) + "\"");
+  }
+}
+
 }  // namespace
 
-ordered_json EntryToJson(const TData& entry) {
-  ordered_json out = ordered_json::object();
-  for (int k = 0; k < kTextFieldCount; ++k) out[kFieldNames[k]] = TextToJson(TextField(entry, k));
-  out["imagen"] = entry.imagen;
-  return out;
+void AppendEntryJsonLine(const TData& entry, SecretBytes& out) {
+  UseWipingJsonMemory();
+  JsonPtr object = MakeJson(json_object());
+  for (int k = 0; k < kTextFieldCount; ++k) {
+    if (json_object_set_new_nocheck(object.get(), kFieldNames[k],
+                                    TextToJson(TextField(entry, k)).release()) != 0) {
+      throw std::bad_alloc();
+    }
+  }
+  if (json_object_set_new_nocheck(object.get(), "imagen", json_integer(entry.imagen)) != 0) {
+    throw std::bad_alloc();
+  }
+  AppendJson(object.get(), out);
+  out.push_back('\n');
 }
 
-void WipeJsonTexts(ordered_json& value) noexcept {
-  // The kinds are checked first, so nothing here throws; if the library ever
-  // did, the texts left would only go unwiped.
+TData EntryFromJsonLine(std::string_view line, const std::string& today, std::size_t line_number) {
+  const JsonPtr in = ParseJson(line, line_number);
+  if (!json_is_object(in.get())) throw BadEntry("no es un objeto JSON");
+  CheckFields(in.get());
+  TData entry;
   try {
-    if (value.is_string()) {
-      WipeString(value.get_ref<std::string&>());
-    } else if (value.is_structured()) {
-      for (ordered_json& item : value) WipeJsonTexts(item);
+    for (int k = 0; k < kTextFieldCount; ++k) {
+      if (const json_t* value = Member(in.get(), kFieldNames[k])) {
+        TextField(entry, k) = TextFromJson(value, kFieldNames[k]);
+      }
+    }
+    if (Member(in.get(), "creado") == nullptr) entry.creado = today;
+    if (const json_t* imagen = Member(in.get(), "imagen")) {
+      entry.imagen = ImagenFromJson(imagen);
+    } else {
+      const TWebService* row = FindWebService(entry.servicio);
+      entry.imagen = row != nullptr ? row->position : kOtherWebIcon;
     }
   } catch (...) {
-  }
-}
-
-TData EntryFromJsonLine(std::string_view line, const std::string& today) {
-  ordered_json in;
-  try {
-    in = ordered_json::parse(line);
-  } catch (const nlohmann::json::parse_error&) {
-    throw BadEntry("no es JSON válido");
-  }
-  if (!in.is_object()) throw BadEntry("no es un objeto JSON");
-  for (const auto& item : in.items()) {
-    if (!IsKnownField(item.key())) throw BadEntry("campo desconocido \"" + item.key() + "\"");
-  }
-  TData entry;
-  for (int k = 0; k < kTextFieldCount; ++k) {
-    if (in.contains(kFieldNames[k])) {
-      TextField(entry, k) = TextFromJson(in[kFieldNames[k]], kFieldNames[k]);
-    }
-  }
-  if (!in.contains("creado")) entry.creado = today;
-  if (in.contains("imagen")) {
-    entry.imagen = ImagenFromJson(in["imagen"]);
-  } else {
-    const TWebService* row = FindWebService(entry.servicio);
-    entry.imagen = row != nullptr ? row->position : kOtherWebIcon;
+    WipeTexts(entry);
+    throw;
   }
   return entry;
 }
 
 ImportedEntries ParseJsonLines(std::string_view text, const std::string& today) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   ImportedEntries out;
+  out.format = Format::kJsonLines;
   std::size_t number = 0;
   while (!text.empty()) {
     ++number;
@@ -114,7 +118,7 @@ ImportedEntries ParseJsonLines(std::string_view text, const std::string& today) 
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
     try {
-      out.entries.push_back(EntryFromJsonLine(line, today));
+      out.entries.push_back(EntryFromJsonLine(line, today, number));
     } catch (const BadEntry& e) {
       throw ImportError(number, e.what());
     }

@@ -3,21 +3,19 @@
 // byte survives the round trip.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "common/secret.h"
 #include "interop/imported_entries.h"
 #include "vault/entry.h"
 
 namespace pivra::interop {
 
-nlohmann::ordered_json EntryToJson(const TData& entry);
-
-// Overwrites every text held in `value` (at any depth) with zeros: an
-// entry's JSON holds its password.
-void WipeJsonTexts(nlohmann::ordered_json& value) noexcept;
+// Appends the entry's line, ending in a line feed:
+// {"columna0":...,"servicio":...,...,"respuesta":...,"imagen":N}
+void AppendEntryJsonLine(const TData& entry, SecretBytes& out);
 
 // A line that is not an entry as exported. what() says why, in Spanish.
 class BadEntry : public std::runtime_error {
@@ -27,8 +25,10 @@ class BadEntry : public std::runtime_error {
 
 // The entry of one JSON Lines line. A missing `columna0` is empty, a missing
 // `creado` is `today`, a missing `imagen` is the service's catalogue position
-// (30 for a service outside the catalogue). Throws BadEntry.
-TData EntryFromJsonLine(std::string_view line, const std::string& today);
+// (30 for a service outside the catalogue). Throws BadEntry, or ImportError
+// (at `line_number`) when the line is not JSON.
+TData EntryFromJsonLine(std::string_view line, const std::string& today,
+                        std::size_t line_number = 1);
 
 // Every entry of a JSON Lines text, blank lines skipped, a CR before a line
 // end ignored. Throws ImportError with the line of the first bad one.

@@ -46,8 +46,16 @@ bool InRecycleBin(std::string_view group) {
   return below_root == kBin || below_root.starts_with(std::string(kBin) + "/");
 }
 
+// KeePassXC writes the path from the root group, whose name is the
+// database's: the part below it is the entry's group.
+std::string GroupBelowRoot(std::string_view path) {
+  const std::size_t slash = path.find('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(slash + 1));
+}
+
 KeePassEntry EntryOf(const CsvRow& row, const ColumnIndex& index) {
   KeePassEntry entry;
+  if (index[kGroup]) entry.group = GroupBelowRoot(row.cells[*index[kGroup]]);
   for (int c = 0; c < kColumnCount; ++c) {
     if (!index[c] || kFieldKeys[c] == nullptr) continue;
     const std::string& cell = row.cells[*index[c]];
@@ -72,6 +80,7 @@ ImportedEntries ParseKeePassXcCsv(std::string_view text, const std::string& toda
   if (rows.empty()) throw ImportError(1, "el archivo está vacío: falta la cabecera");
   const ColumnIndex index = FindColumns(rows[0]);
   ImportedEntries out;
+  out.format = Format::kKeePassXcCsv;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
     if (row.cells.size() != rows[0].cells.size()) {

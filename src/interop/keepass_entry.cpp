@@ -8,6 +8,7 @@
 #include "common/secret.h"
 #include "interop/entry_json.h"
 #include "interop/keepass_time.h"
+#include "interop/secret_text.h"
 #include "interop/xml_text.h"
 #include "vault/web_services.h"
 
@@ -62,12 +63,10 @@ const Place* PlaceOfKey(std::string_view key) {
 }
 
 std::string DecodeBase64Field(const KeePassString& s) {
-  std::string bytes = Base64Decode(s.value);
-  // The decoder skips what it does not know; a text it would change is damaged.
-  if (Base64Encode(bytes) != s.value) {
-    throw BadEntry("el campo \"" + s.key + "\" no es Base64 válido");
-  }
-  return bytes;
+  // Only the exact encoding of some bytes: anything else is damaged.
+  std::optional<std::string> bytes = DecodeExactBase64(s.value);
+  if (!bytes) throw BadEntry("el campo \"" + s.key + "\" no es Base64 válido");
+  return std::move(*bytes);
 }
 
 int32_t ImagenFrom(const std::string& text) {
@@ -77,11 +76,6 @@ int32_t ImagenFrom(const std::string& text) {
     throw BadEntry("el campo \"Pivra imagen\" no es un número entero de 32 bits");
   }
   return n;
-}
-
-void AddLine(std::string& notes, std::string_view name, std::string_view value) {
-  if (!notes.empty()) notes += "\n";
-  notes.append(name).append(": ").append(value);
 }
 
 // The fields read so far while an entry is taken apart.
@@ -150,7 +144,7 @@ std::string ServiceUrl(const std::string& servicio) {
 
 KeePassEntry ToKeePass(const TData& entry, int64_t now) {
   KeePassEntry out;
-  std::vector<KeePassString> whole;  // Base64 copies, written last
+  std::vector<KeePassString, WipingAllocator<KeePassString>> whole;  // Base64 copies, written last
   auto add = [&](std::string_view key, std::string_view name, const std::string& text,
                  bool protect) {
     out.strings.emplace_back(std::string(key), XmlDisplayText(text), protect);
@@ -166,10 +160,8 @@ KeePassEntry ToKeePass(const TData& entry, int64_t now) {
   }
   out.strings.emplace_back(std::string(kImagenKey), std::to_string(entry.imagen));
   out.created = LocalNoonOf(entry.creado);
-  if (!out.created) {
-    out.created = now;
-    add(kCreadoKey, "creado", entry.creado, false);
-  }
+  if (!out.created) out.created = now;
+  add(kCreadoKey, "creado", entry.creado, false);
   for (KeePassString& s : whole) out.strings.push_back(std::move(s));
   return out;
 }
@@ -191,12 +183,19 @@ TData FromKeePass(const KeePassEntry& in, const std::string& today, ImportCounts
     const TWebService* row = FindWebService(e.servicio);
     e.imagen = row != nullptr ? row->position : kOtherWebIcon;
   }
+  std::vector<NamedLine> lines;
   // A URL that is the title, or the address an export gives that title, says nothing new.
   if (r.url && !r.url->empty() && *r.url != shown_title && *r.url != ServiceUrl(shown_title)) {
-    AddLine(e.comentarios, "URL", *r.url);
+    lines.push_back({"URL", *r.url});
   }
-  if (r.e_mail) AddLine(e.comentarios, "E-mail", *r.e_mail);
-  for (const KeePassString* s : r.extras) AddLine(e.comentarios, s->key, s->value);
+  if (r.e_mail) lines.push_back({"E-mail", *r.e_mail});
+  for (const KeePassString* s : r.extras) lines.push_back({s->key, s->value});
+  if (!in.group.empty()) lines.push_back({"Grupo", in.group});
+  if (!lines.empty()) {
+    std::string comments = JoinComments(e.comentarios, lines);
+    WipeString(e.comentarios);
+    e.comentarios = std::move(comments);
+  }
   counts.attachments += in.has_attachments;
   counts.history += in.has_history;
   counts.totp += r.totp;

@@ -4,10 +4,11 @@
 //   URL = the catalogue address of a catalogue service, else the typed site,
 //   Notes = comentarios, and the custom fields "Email", "Pregunta secreta",
 //   "Respuesta secreta" (protected), "Pivra columna0" and "Pivra imagen".
-// The creation time carries `creado`; a date that is not dd/mm/yyyy goes into
-// "Pivra creado" instead. A text that XML cannot carry byte for byte is shown
-// with U+FFFD in its usual place and kept whole, as Base64, in
-// "Pivra base64 <field>".
+// `creado` goes as written into "Pivra creado", which import prefers: no
+// single instant has the same date in every time zone. The creation time is
+// noon, local time, of that date, for other programs to show. A text that XML cannot carry byte for
+// byte is shown with U+FFFD in its usual place and kept whole, as Base64, in "Pivra base64
+// <field>".
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/secret.h"
 #include "interop/imported_entries.h"
 #include "vault/entry.h"
 
@@ -35,8 +37,11 @@ struct KeePassString {
 };
 
 struct KeePassEntry {
-  std::vector<KeePassString> strings;  // standard fields and custom fields, in order
-  std::optional<int64_t> created;      // seconds since 1970 UTC
+  // Standard fields and custom fields, in order; wiped storage, since a
+  // vector that grows leaves the short texts it moved behind.
+  std::vector<KeePassString, WipingAllocator<KeePassString>> strings;
+  std::string group;               // path of groups below the root, "/" between
+  std::optional<int64_t> created;  // seconds since 1970 UTC
   bool has_attachments = false;
   bool has_history = false;
 };
@@ -50,7 +55,8 @@ KeePassEntry ToKeePass(const TData& entry, int64_t now);
 // "Pivra imagen" is the catalogue position of the title (30 outside the
 // catalogue). A URL other than the title or the address the title implies,
 // "E-mail" beside "Email", and custom fields with no Pivra field are added
-// to the comments as "Name: value" lines; protected ones are left out.
+// to the comments as "Name: value" lines, and so is the group path as
+// "Grupo: ..."; protected ones are left out.
 // Throws BadEntry; adds what is not carried over to `counts`.
 TData FromKeePass(const KeePassEntry& entry, const std::string& today, ImportCounts& counts);
 

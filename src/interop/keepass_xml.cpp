@@ -104,13 +104,21 @@ class LineIndex {
   std::vector<std::size_t> line_feeds_;
 };
 
-// The character data of an element, CDATA sections included.
+bool IsCharacterData(pugi::xml_node node) {
+  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// The character data of an element, CDATA sections included, in a string
+// sized once: it may be a password.
 std::string Text(pugi::xml_node node) {
-  std::string text;
+  std::size_t size = 0;
   for (pugi::xml_node child : node.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-      text += child.value();
-    }
+    if (IsCharacterData(child)) size += std::char_traits<char>::length(child.value());
+  }
+  std::string text;
+  text.reserve(size);
+  for (pugi::xml_node child : node.children()) {
+    if (IsCharacterData(child)) text += child.value();
   }
   return text;
 }
@@ -177,35 +185,49 @@ class Walker {
   // Walks the groups below `root` in document order, without recursion: the
   // nesting depth is the file's to choose.
   ImportedEntries Walk(pugi::xml_node root) {
-    std::vector<std::pair<pugi::xml_node, bool>> open;  // group, inside the recycle bin
+    out_.format = Format::kKeePassXml;
+    std::vector<OpenGroup> open;
     pugi::xml_node node = root.first_child();
     while (node || !open.empty()) {
       if (!node) {
-        node = open.back().first.next_sibling();
+        node = open.back().node.next_sibling();
         open.pop_back();
         continue;
       }
-      bool recycled = !open.empty() && open.back().second;
+      bool recycled = !open.empty() && open.back().recycled;
       std::string_view name = node.name();
       if (name == "Group") {
         recycled = recycled || (!recycle_bin_.empty() && Text(node.child("UUID")) == recycle_bin_);
-        open.emplace_back(node, recycled);
+        open.push_back({node, recycled, PathBelow(open, Text(node.child("Name")))});
         node = node.first_child();
         continue;
       }
-      if (name == "Entry" && !open.empty()) Take(node, recycled);
+      if (name == "Entry" && !open.empty()) Take(node, open.back());
       node = node.next_sibling();
     }
     return std::move(out_);
   }
 
  private:
-  void Take(pugi::xml_node node, bool recycled) {
-    if (recycled) {
+  struct OpenGroup {
+    pugi::xml_node node;
+    bool recycled;     // inside the recycle bin
+    std::string path;  // below the root group: the root itself is the database
+  };
+
+  static std::string PathBelow(const std::vector<OpenGroup>& open, const std::string& name) {
+    if (open.empty()) return {};
+    const std::string& parent = open.back().path;
+    return parent.empty() ? name : parent + "/" + name;
+  }
+
+  void Take(pugi::xml_node node, const OpenGroup& group) {
+    if (group.recycled) {
       ++out_.counts.recycled;
       return;
     }
     KeePassEntry entry = ReadEntry(node, lines_);
+    entry.group = group.path;
     try {
       out_.entries.push_back(FromKeePass(entry, today_, out_.counts));
     } catch (const BadEntry& e) {
@@ -221,7 +243,7 @@ class Walker {
 
 }  // namespace
 
-std::string KeePassXmlDocument(const EntryList& list) {
+SecretBytes KeePassXmlDocument(const EntryList& list) {
   UseWipingMemory();
   const int64_t now = std::time(nullptr);
   pugi::xml_document doc;
@@ -238,7 +260,7 @@ std::string KeePassXmlDocument(const EntryList& list) {
   SecretWriter writer;
   doc.save(writer, "\t", pugi::format_default, pugi::encoding_utf8);
   doc.reset();
-  return std::string(writer.text().begin(), writer.text().end());
+  return std::move(writer.text());
 }
 
 ImportedEntries ParseKeePassXml(std::span<unsigned char> document, const std::string& today) {

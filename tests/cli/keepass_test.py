@@ -209,7 +209,7 @@ class ExportDocumentTest(CliCase):
             "Title": "Gmail", "UserName": "ana", "Password": "p<a\"ss&",
             "URL": "https://mail.google.com/", "Notes": "línea 1\nlínea 2",
             "Email": "ana@example.org", "Pregunta secreta": "¿Mascota?",
-            "Respuesta secreta": "Fido", "Pivra imagen": "2"})
+            "Respuesta secreta": "Fido", "Pivra imagen": "2", "Pivra creado": "05/03/2024"})
         self.assertEqual(first["Password"].get("ProtectInMemory"), "True")
         self.assertEqual(first["Respuesta secreta"].get("ProtectInMemory"), "True")
         self.assertIsNone(first["Password"].get("Protected"))
@@ -236,6 +236,28 @@ class ExportDocumentTest(CliCase):
         self.assertEqual(third["URL"].text or "", "")  # Wifi has no address
         self.assertEqual(third["Password"].text, "   ")
         self.assertNotIn("Email", third)
+
+
+class TimeZoneTest(CliCase):
+    def test_creado_survives_export_and_import_in_zones_nineteen_hours_apart(self):
+        # Noon in Tokyo is the evening before in Honolulu: the date written
+        # must come back as it is, however far apart the two zones are.
+        rows = [pv.Row({"servicio": b"Gmail", "password": b"x", "creado": day}, imagen=2)
+                for day in (b"05/03/2024", b"01/01/2000", b"29/02/2024")]
+        self.add_user("ana", rows)
+        document = self.path("tokio.xml")
+
+        def run_in(zone, *args):
+            result = subprocess.run([CLI, "--config", self.config, *args],
+                                    input=(PASSWORD + "\n").encode(), capture_output=True,
+                                    timeout=300, env=dict(os.environ, TZ=zone))
+            self.assertEqual(result.returncode, 0, result.stderr)
+
+        run_in("Asia/Tokyo", "export", "ana", "--format", "keepass-xml", "-o", document)
+        self.add_user("bea")
+        run_in("Pacific/Honolulu", "import", "bea", document)
+        self.assertEqual([r.fields["creado"] for r in self.vault_rows("bea")],
+                         [r.fields["creado"] for r in rows])
 
 
 class ForeignImportTest(CliCase):
@@ -325,8 +347,8 @@ dos</Value></String>
             (b"", b"Paypal", b"ana", b"ana@example.org", b"s3cr<t", b"01/07/2019",
              b"nota <1>\ndos\nURL: https://www.paypal.com/signin\nPIN: 1234", b"", b"", 28),
             (b"", b"intranet", b"", b"yo@trabajo.es", b"  ", b"14/12/2026",
-             b"E-mail: otro@trabajo.es", b"", b"", 30),
-            (b"", b"Mega", b"", b"", b"", today_text(), b"", b"", b"", 15),
+             b"E-mail: otro@trabajo.es\nGrupo: Trabajo/Dentro", b"", b"", 30),
+            (b"", b"Mega", b"", b"", b"", today_text(), b"Grupo: Trabajo", b"", b"", 15),
         ])
         stderr = result.stderr.decode()
         self.assertIn("3 entradas importadas", stderr)
@@ -352,8 +374,8 @@ dos</Value></String>
         self.assertEqual([r.as_tuple() for r in self.vault_rows("bea")], [
             (b"", b"Gmail", b"ana", b"", b"p,a\"ss", b"05/03/2024",
              b"l\xc3\xadnea 1\r\nl\xc3\xadnea 2", b"", b"", 2),
-            (b"", b"mi sitio", b"  u  ", b"", b"", today_text(), b"URL: https://mi.sitio/",
-             b"", b"", 30),
+            (b"", b"mi sitio", b"  u  ", b"", b"", today_text(),
+             b"URL: https://mi.sitio/\nGrupo: Sub", b"", b"", 30),
             (b"", b"Wifi", b"", b"", b"clave", b"15/06/2020", b"", b"", b"", 26),
         ])
         self.assertIn("1 entrada de la papelera", stderr)
@@ -522,7 +544,7 @@ class KeePassXcRoundTripTest(CliCase):
         self.assertEqual((rows[1].fields["servicio"], rows[1].fields["usuario"],
                           rows[1].fields["password"]), intranet)
         self.assertEqual(rows[1].fields["comentarios"],
-                         b"piso 3\nmesa 7\nURL: https://intranet.example")
+                         b"piso 3\nmesa 7\nURL: https://intranet.example\nGrupo: Trabajo")
         self.assertEqual(rows[1].fields["creado"], today_text())
         self.assertEqual(len(rows), 2)
         for said in ("1 entrada de la papelera", "1 entrada tenía adjuntos",

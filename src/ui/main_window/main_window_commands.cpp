@@ -8,7 +8,7 @@
 #include "ui/kit/message_boxes.h"
 #include "ui/main_window/main_window.h"
 #include "ui/windows/details_window.h"
-#include "vault/web_services.h"
+#include "vault/entry_web_address.h"
 
 namespace pivra {
 
@@ -85,7 +85,7 @@ TForm4& TForm2::FillDetailsWindow(const TData& entry) {
 void TForm2::OpenDetails(std::size_t row, bool modal) {
   Hide();
   TForm4& details = FillDetailsWindow(entries_.entry(row));
-  if (!modal) OpenServiceWeb(entries_.entry(row).servicio, ui::AppAddressOpener());
+  if (!modal) OpenEntryWeb(entries_.entry(row), ui::AppAddressOpener());
   if (modal) {
     details.ShowModal();
   } else {
@@ -105,7 +105,7 @@ void TForm2::MenuItem7Click() {
   const std::optional<std::size_t> row = PeekSelectedEntry();
   if (!row) return;
   gtk_window_iconify(gtk_window());
-  OpenServiceWeb(entries_.entry(*row).servicio, ui::AppAddressOpener());
+  OpenEntryWeb(entries_.entry(*row), ui::AppAddressOpener());
 }
 
 void TForm2::MenuItem6Click() {
