@@ -15,6 +15,7 @@
 
 #include "health_entries.h"
 #include "passwords/password_estimates.h"
+#include "ui/app/app_state.h"
 #include "ui/dialogs/health_report_window.h"
 
 namespace {
@@ -83,8 +84,10 @@ Times OpenReport(Owner& owner, const pivra::EntryList& list, pivra::PasswordEsti
   const guint expose = g_signal_lookup("expose-event", GTK_TYPE_WIDGET);
   const gulong hook = g_signal_add_emission_hook(expose, 0, NoteFirstPaint, &opening, nullptr);
   g_idle_add(FollowReport, &opening);
+  // The store only names the "No revisar" marks file, which no bench user has.
+  const pivra::VaultStore store(pivra::AppPaths(), "bench", pivra::Secret("bench"));
   const double start = NowMs();
-  pivra::ShowHealthReport(owner, list, estimates, kToday, {});
+  pivra::ShowHealthReport(owner, list, estimates, kToday, store, {});
   g_signal_remove_emission_hook(expose, hook);
   return {opening.painted_ms - start, opening.complete_ms - start};
 }

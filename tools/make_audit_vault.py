@@ -25,7 +25,7 @@ ROWS = [
     ("Facebook", "anita", "ana.perez@gmail.com", "Zq7!rT2#wP9$", "12/07/2024", 0),
     # 2: reused with row 1, and three years old
     ("Twitter", "anita_p", "", "Zq7!rT2#wP9$", "10/06/2022", 1),
-    # 3: empty; a date that names no day is never old
+    # 3: empty; a date that names no day is unreadable, never old
     ("Paypal", "ANA_P", "pagos@correo.pe", "", "31/02/2020", 28),
     # 4: weak; exactly two years old is not yet old
     ("Hotmail", "ana", "ana@hotmail.com", "123456", "15/06/2023", 3),
@@ -34,6 +34,7 @@ ROWS = [
     # 6: old by one day
     ("Wifi", "", "", "Hj4$kL8@nB2!vR6#", "14/06/2023", 26),
     # 7, 8, 9: the same password three times; 9's date is not dd/mm/yyyy
+    # (unreadable)
     ("Amazon", "ana", "", "V3ry-L0ng&Unique?Phrase", "01/01/2025", 5),
     ("Ebay", "ana", "", "V3ry-L0ng&Unique?Phrase", "02/01/2025", 6),
     ("www.tienda.pe", "ana", "", "V3ry-L0ng&Unique?Phrase", "2022-01-01", 30),

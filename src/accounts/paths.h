@@ -63,6 +63,11 @@ class Paths {
   std::string modern_backup_vault_file(const std::string& user) const {
     return backup_folder(user) + "/" + "vst.datx";
   }
+  // The entries the user marked "No revisar" in the security report, as
+  // keyed digests (see review_marks.h).
+  std::string review_marks_file(const std::string& user) const {
+    return user_folder(user) + "/" + "norevisar.dat";
+  }
   // Held locked by whoever may write the user's vault (see user_lock.h).
   std::string lock_file(const std::string& user) const {
     return user_folder(user) + "/" + "pivra.lock";

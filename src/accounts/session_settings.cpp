@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "accounts/ini_file.h"
+#include "accounts/preferences_file.h"
 #include "common/file_io.h"
 
 namespace pivra {
@@ -20,8 +21,6 @@ constexpr std::string_view kOnMinimize = "on_minimize";
 constexpr std::string_view kClipboardSeconds = "clipboard_seconds";
 // A value no INI line can hold: tells a missing key from an empty one.
 constexpr std::string_view kAbsent = "\n";
-// Far more than the file ever needs; anything larger is not ours.
-constexpr std::size_t kMostBytes = std::size_t{64} * 1024;
 
 constexpr const char* kDamagedNotice =
     "Las preferencias de bloqueo de este usuario estaban dañadas; se usan los valores por "
@@ -29,18 +28,6 @@ constexpr const char* kDamagedNotice =
 constexpr const char* kUnreadableNotice =
     "No se pudieron leer las preferencias de bloqueo de este usuario; se usan los valores por "
     "omisión.";
-
-// The file's bytes; FileError(EFBIG) before reading any when it is too large.
-std::string ReadSmallFile(const std::string& path) {
-  std::string bytes;
-  const std::size_t read = fileio::ReadFileInto(path, [&bytes, &path](std::size_t size) {
-    if (size > kMostBytes) throw fileio::FileError(EFBIG, path);
-    bytes.resize(size);
-    return reinterpret_cast<unsigned char*>(bytes.data());
-  });
-  bytes.resize(read);
-  return bytes;
-}
 
 std::optional<int> ParseInRange(std::string_view text, int low, int high) {
   int value = 0;
@@ -109,7 +96,7 @@ LoadedSessionSettings LoadSessionSettings(const Paths& paths, const std::string&
   LoadedSessionSettings loaded;
   std::string bytes;
   try {
-    bytes = ReadSmallFile(paths.preferences_file(user));
+    bytes = ReadPreferencesBytes(paths, user);
   } catch (const fileio::FileError& e) {
     if (e.code() == ENOENT) return loaded;
     loaded.notice = e.code() == EFBIG ? kDamagedNotice : kUnreadableNotice;
@@ -132,14 +119,13 @@ LoadedSessionSettings LoadSessionSettings(const Paths& paths, const std::string&
 void SaveSessionSettings(const Paths& paths, const std::string& user,
                          const SessionSettings& settings) {
   if (!WithinRange(settings)) throw std::invalid_argument("preferencias de bloqueo fuera de rango");
-  IniFile ini;
+  IniFile ini = PreferencesToUpdate(paths, user);  // the other sections stay
   ini.WriteString(kSection, kMinutesIdle, std::to_string(settings.minutes_idle));
   ini.WriteString(kSection, kOnScreenLock, settings.on_screen_lock ? "1" : "0");
   ini.WriteString(kSection, kOnSuspend, settings.on_suspend ? "1" : "0");
   ini.WriteString(kSection, kOnMinimize, settings.on_minimize ? "1" : "0");
   ini.WriteString(kSection, kClipboardSeconds, std::to_string(settings.clipboard_seconds));
-  fileio::WriteFileAtomic(paths.preferences_file(user), ini.Serialize(), 0600,
-                          fileio::Permissions::kExactly);
+  WritePreferences(paths, user, ini);
 }
 
 }  // namespace pivra

@@ -42,8 +42,9 @@ struct LoadedSessionSettings {
 // that value's default; either way with a notice. Throws only std::bad_alloc.
 LoadedSessionSettings LoadSessionSettings(const Paths& paths, const std::string& user);
 
-// Replaces the user's file (mode 0600, whatever the old one had). The user's
-// folder must exist: it is not made here. Throws fileio::FileError, and
+// Writes the section into the user's file, whose other sections stay as they
+// were (mode 0600, whatever the old one had). The user's folder must exist:
+// it is not made here. Throws fileio::FileError, and
 // std::invalid_argument for a value outside its range.
 void SaveSessionSettings(const Paths& paths, const std::string& user,
                          const SessionSettings& settings);

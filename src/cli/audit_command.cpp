@@ -7,7 +7,9 @@
 
 #include "cli/commands.h"
 #include "common/base64.h"
+#include "common/grouped_count.h"
 #include "common/utf8.h"
+#include "passwords/review_marks.h"
 
 namespace pivra::cli {
 namespace {
@@ -65,10 +67,25 @@ std::string Cell(const std::string& text, std::size_t width) {
 }
 
 std::string CountsLine(const AuditReport& report) {
-  return "  vacías: " + std::to_string(report.empty) +
-         "   débiles: " + std::to_string(report.weak) +
-         "   repetidas: " + std::to_string(report.reused) +
-         "   antiguas: " + std::to_string(report.old) + "\n";
+  return "  vacías: " + GroupedCount(report.empty) + "   débiles: " + GroupedCount(report.weak) +
+         "   repetidas: " + GroupedCount(report.reused) +
+         "   antiguas: " + GroupedCount(report.old) +
+         "   fecha ilegible: " + GroupedCount(report.unreadable_date) + "\n";
+}
+
+// Which rows share a password, group by group; the passwords stay unsaid.
+std::string GroupsText(const AuditReport& report) {
+  if (report.reused_groups.empty()) return "";
+  std::string out = "\nContraseñas repetidas, por grupos de entradas (#):\n";
+  for (std::size_t g = 0; g < report.reused_groups.size(); ++g) {
+    const std::vector<std::size_t>& rows = report.reused_groups[g];
+    out += "  grupo " + std::to_string(g + 1) + " (" + GroupedCount(rows.size()) + "):";
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      out += (k == 0 ? " " : ", ") + std::to_string(rows[k]);
+    }
+    out += "\n";
+  }
+  return out;
 }
 
 CivilDate Today() {
@@ -83,6 +100,7 @@ CivilDate Today() {
 std::string AuditToJsonLines(const EntryList& list, const AuditReport& report) {
   std::string out;
   for (const AuditFinding& finding : report.findings) {
+    if (finding.marked) continue;
     const TData& entry = list.entry(finding.index);
     nlohmann::ordered_json line = nlohmann::ordered_json::object();
     line["index"] = finding.index;
@@ -90,37 +108,48 @@ std::string AuditToJsonLines(const EntryList& list, const AuditReport& report) {
     line["usuario"] = TextToJson(entry.usuario);
     line["problems"] = ProblemKeys(finding);
     line["guesses_log10"] = Rounded(finding.guesses_log10);
+    if (finding.reused()) line["reused_group"] = finding.reused_group + 1;
     out += line.dump() + "\n";
   }
   return out;
 }
 
 std::string AuditToTable(const EntryList& list, const AuditReport& report) {
-  std::string out = "Entradas revisadas: " + std::to_string(report.total) + "\n";
-  if (report.findings.empty()) {
-    return out + "Ningún problema: ninguna contraseña vacía, débil, repetida ni antigua.\n";
+  std::string out = "Entradas revisadas: " + GroupedCount(report.total) + "\n";
+  if (report.marked != 0) {
+    out += "Marcadas «No revisar» (ni se cuentan ni se muestran): " + GroupedCount(report.marked) +
+           "\n";
   }
-  out += "Con problemas: " + std::to_string(report.findings.size()) + "\n" + CountsLine(report);
+  if (report.with_problems == 0) {
+    return out +
+           "Ningún problema: ninguna contraseña vacía, débil, repetida ni antigua, y "
+           "ninguna fecha ilegible.\n";
+  }
+  out += "Con problemas: " + GroupedCount(report.with_problems) + "\n" + CountsLine(report);
   out += "\n  #  " + Cell("SERVICIO WEB", kServiceWidth) + "  " + Cell("USUARIO", kUserWidth) +
          "  PROBLEMAS\n";
   for (const AuditFinding& finding : report.findings) {
+    if (finding.marked) continue;
     const TData& entry = list.entry(finding.index);
     std::string index = std::to_string(finding.index);
     if (index.size() < 3) index.insert(0, 3 - index.size(), ' ');
     out += index + "  " + Cell(entry.servicio, kServiceWidth) + "  " +
            Cell(entry.usuario, kUserWidth) + "  " + ProblemWords(finding) + "\n";
   }
-  return out;
+  return out + GroupsText(report);
 }
 
 int RunAudit(const Paths& paths, const CliArgs& args) {
-  return WithVault(paths, args, [&](const EntryList& list) {
-    const AuditReport report = AuditEntries(list, Today());
-    std::cout << (args.audit_jsonl ? AuditToJsonLines(list, report) : AuditToTable(list, report))
-              << std::flush;
-    if (!std::cout) throw std::runtime_error("no se pudo escribir el informe");
-    return 0;
-  });
+  return WithVaultAndCredentials(
+      paths, args, [&](const EntryList& list, const Credentials& credentials) {
+        const ReviewMarks marks(paths.review_marks_file(args.user), credentials);
+        const AuditReport report = AuditEntries(list, Today(), marks.MarkedRows(list));
+        std::cout << (args.audit_jsonl ? AuditToJsonLines(list, report)
+                                       : AuditToTable(list, report))
+                  << std::flush;
+        if (!std::cout) throw std::runtime_error("no se pudo escribir el informe");
+        return 0;
+      });
 }
 
 }  // namespace pivra::cli

@@ -16,9 +16,11 @@ namespace pivra::cli {
 // 2 any other failure.
 int RunAudit(const Paths& paths, const CliArgs& args);
 
-// One JSON object per entry with a problem, each on its own line.
+// One JSON object per entry with a problem, each on its own line. Entries
+// marked "No revisar" are left out, here and in the table.
 std::string AuditToJsonLines(const EntryList& list, const AuditReport& report);
-// The counts, then one row per entry with a problem.
+// The counts, then one row per entry with a problem, then the groups of
+// entries that share a password.
 std::string AuditToTable(const EntryList& list, const AuditReport& report);
 
 }  // namespace pivra::cli

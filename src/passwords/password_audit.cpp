@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
 
+#include "common/grouped_count.h"
 #include "passwords/password_strength.h"
 
 namespace pivra {
@@ -23,21 +25,52 @@ void EstimateSlice(const EntryList& list, const std::vector<std::size_t>& rows, 
   }
 }
 
-// How many entries hold each non-empty password. The keys are views of the
-// list's own texts, so no password is copied.
-std::unordered_map<std::string_view, std::size_t> PasswordUses(const EntryList& list) {
-  std::unordered_map<std::string_view, std::size_t> uses;
+// How many entries hold each non-empty password, and the group of those
+// held more than once. The keys are views of the list's own texts, so no
+// password is copied.
+struct PasswordUse {
+  std::size_t count = 0;
+  std::size_t group = 0;
+};
+using PasswordUses = std::unordered_map<std::string_view, PasswordUse>;
+
+PasswordUses CountPasswordUses(const EntryList& list) {
+  PasswordUses uses;
   uses.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string& password = list.entry(i).password;
-    if (!password.empty()) ++uses[password];
+    if (!password.empty()) ++uses[password].count;
   }
   return uses;
 }
 
-bool IsOld(const std::string& creado, const CivilDate& today) {
-  const std::optional<CivilDate> date = ParseDateText(creado);
-  return date && IsMoreThanYearsBefore(*date, kOldAfterYears, today);
+// Fills the report's groups in list order and numbers each password's group.
+void GroupReusedPasswords(const EntryList& list, PasswordUses& uses, AuditReport& report) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string& password = list.entry(i).password;
+    if (password.empty()) continue;
+    PasswordUse& use = uses.at(password);
+    if (use.count < 2) continue;
+    // Group numbers are kept plus one, so that 0 means "none yet".
+    if (use.group == 0) {
+      report.reused_groups.emplace_back();
+      use.group = report.reused_groups.size();
+    }
+    report.reused_groups[use.group - 1].push_back(i);
+  }
+}
+
+void Count(const AuditFinding& finding, AuditReport& report) {
+  if (finding.marked) {
+    ++report.marked;
+    return;
+  }
+  ++report.with_problems;
+  report.empty += finding.empty ? 1 : 0;
+  report.weak += finding.weak ? 1 : 0;
+  report.reused += finding.reused() ? 1 : 0;
+  report.old += finding.old ? 1 : 0;
+  report.unreadable_date += finding.unreadable_date ? 1 : 0;
 }
 
 }  // namespace
@@ -94,13 +127,17 @@ void EstimateRows(const EntryList& list, const std::vector<std::size_t>& rows,
 }
 
 AuditReport AuditEntries(const EntryList& list, const std::vector<double>& guesses_log10,
-                         const CivilDate& today) {
+                         const CivilDate& today, const std::vector<bool>& marked) {
   if (guesses_log10.size() != list.size()) {
     throw std::invalid_argument("una estimación por entrada");
   }
-  const std::unordered_map<std::string_view, std::size_t> uses = PasswordUses(list);
+  if (!marked.empty() && marked.size() != list.size()) {
+    throw std::invalid_argument("una marca por entrada");
+  }
   AuditReport report;
   report.total = list.size();
+  PasswordUses uses = CountPasswordUses(list);
+  GroupReusedPasswords(list, uses, report);
   for (std::size_t i = 0; i < list.size(); ++i) {
     const TData& entry = list.entry(i);
     AuditFinding finding;
@@ -109,22 +146,27 @@ AuditReport AuditEntries(const EntryList& list, const std::vector<double>& guess
     finding.empty = entry.password.empty();
     if (!finding.empty) {
       finding.weak = guesses_log10[i] < kWeakBelowGuessesLog10;
-      const std::size_t count = uses.at(entry.password);
-      finding.reused_count = count > 1 ? count : 0;
+      const PasswordUse& use = uses.at(entry.password);
+      if (use.count > 1) {
+        finding.reused_count = use.count;
+        finding.reused_group = use.group - 1;
+      }
     }
-    finding.old = IsOld(entry.creado, today);
+    // A date that cannot be read is a problem of its own, never "not old".
+    const std::optional<CivilDate> date = ParseDateText(entry.creado);
+    finding.unreadable_date = !date;
+    finding.old = date && IsMoreThanYearsBefore(*date, kOldAfterYears, today);
     if (!finding.any()) continue;
-    report.empty += finding.empty ? 1 : 0;
-    report.weak += finding.weak ? 1 : 0;
-    report.reused += finding.reused() ? 1 : 0;
-    report.old += finding.old ? 1 : 0;
+    finding.marked = !marked.empty() && marked[i];
+    Count(finding, report);
     report.findings.push_back(finding);
   }
   return report;
 }
 
-AuditReport AuditEntries(const EntryList& list, const CivilDate& today) {
-  return AuditEntries(list, EstimateAllEntries(list), today);
+AuditReport AuditEntries(const EntryList& list, const CivilDate& today,
+                         const std::vector<bool>& marked) {
+  return AuditEntries(list, EstimateAllEntries(list), today, marked);
 }
 
 std::vector<std::string> ProblemKeys(const AuditFinding& finding) {
@@ -133,6 +175,7 @@ std::vector<std::string> ProblemKeys(const AuditFinding& finding) {
   if (finding.weak) keys.emplace_back("weak");
   if (finding.reused()) keys.emplace_back("reused");
   if (finding.old) keys.emplace_back("old");
+  if (finding.unreadable_date) keys.emplace_back("unreadable_date");
   return keys;
 }
 
@@ -141,9 +184,10 @@ std::string ProblemWords(const AuditFinding& finding) {
   if (finding.empty) words.emplace_back("contraseña vacía");
   if (finding.weak) words.emplace_back("débil");
   if (finding.reused()) {
-    words.push_back("repetida en " + std::to_string(finding.reused_count) + " entradas");
+    words.push_back("repetida en " + GroupedCount(finding.reused_count) + " entradas");
   }
   if (finding.old) words.push_back("antigua (más de " + std::to_string(kOldAfterYears) + " años)");
+  if (finding.unreadable_date) words.emplace_back("fecha ilegible");
   std::string out;
   for (const std::string& word : words) out += (out.empty() ? "" : ", ") + word;
   return out;

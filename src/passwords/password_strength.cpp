@@ -2,9 +2,13 @@
 
 #include <zxcvbn.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "common/secret.h"
+#include "passwords/guess_split.h"
+#include "passwords/spanish_matches.h"
 
 namespace pivra {
 namespace {
@@ -46,12 +50,28 @@ double EstimateGuessesLog10(std::string_view password, const std::vector<std::st
   SecretBytes text(password.begin(), password.end());
   text.push_back('\0');
   if (text.front() == '\0') return 0.0;
+  const std::string_view read(reinterpret_cast<const char*>(text.data()));
   std::vector<const char*> dictionary;
   dictionary.reserve(user_words.size() + 1);
   for (const std::string& word : user_words) dictionary.push_back(word.c_str());
   dictionary.push_back(nullptr);
-  const double bits =
-      ZxcvbnMatch(reinterpret_cast<const char*>(text.data()), dictionary.data(), nullptr);
+  ZxcMatch_t* info = nullptr;
+  double bits = ZxcvbnMatch(read.data(), dictionary.data(), &info);
+  const std::unique_ptr<ZxcMatch_t, void (*)(ZxcMatch_t*)> chosen(info, ZxcvbnFreeInfo);
+
+  // zxcvbn knows English words only: its reading competes with the cheapest
+  // one that also takes the Spanish words it missed.
+  const std::vector<WordMatch> words = FindSpanishWords(read);
+  if (!words.empty()) {
+    std::vector<GuessPart> parts;
+    for (const ZxcMatch_t* match = chosen.get(); match != nullptr; match = match->Next) {
+      parts.push_back({static_cast<std::size_t>(match->Begin),
+                       static_cast<std::size_t>(match->Begin + match->Length), match->Entrpy,
+                       false});
+    }
+    for (const WordMatch& word : words) parts.push_back({word.begin, word.end, word.bits, true});
+    bits = std::min(bits, CheapestSpanishReading(read, parts));
+  }
   return bits * std::log10(2.0);
 }
 

@@ -1,6 +1,7 @@
 // How hard a password is to guess, from zxcvbn's estimate of the guesses an
 // attacker needs (dictionaries, keyboard patterns, dates, repeats, and the
-// words of the entry itself), in five steps for people to read.
+// words of the entry itself) and the Spanish words it does not know, in five
+// steps for people to read.
 #pragma once
 
 #include <string>
@@ -29,8 +30,10 @@ inline constexpr int kStrengthSteps = 5;
 std::vector<std::string> UserWords(const std::vector<std::string_view>& fields);
 
 // log10 of the guesses zxcvbn estimates for `password`, taking `user_words`
-// as words particularly bad to use. The password is read up to its first NUL
-// byte (the library takes C strings). 0 for an empty password.
+// as words particularly bad to use, or fewer when the password reads more
+// cheaply with the words of the compiled-in Spanish lists (spanish_lists.h).
+// The password is read up to its first NUL byte (the library takes C
+// strings). 0 for an empty password.
 double EstimateGuessesLog10(std::string_view password, const std::vector<std::string>& user_words);
 
 StrengthStep StepOf(double guesses_log10);

@@ -12,6 +12,7 @@
 
 #include "common/file_io.h"
 #include "common/sodium_start.h"
+#include "vault/side_file_keys.h"
 
 namespace pivra {
 namespace {
@@ -29,38 +30,15 @@ constexpr std::size_t kMostGenerations = 16;
 constexpr std::size_t kMostRecordsRead = 64;
 constexpr std::time_t kGraceSeconds = 3600;
 
-// crypto_kdf's context and sub-key numbers for the record keys.
-constexpr char kRecordContext[crypto_kdf_CONTEXTBYTES + 1] = "PivraRec";
-constexpr uint64_t kMasterSubkey = 1;
+// crypto_kdf's context and sub-key numbers for the record keys, taken from
+// the side files' master key.
+constexpr KeyContext kRecordContext = "PivraRec";
 constexpr uint64_t kDigestSubkey = 2;
 constexpr uint64_t kMacSubkey = 3;
 constexpr uint64_t kTagSubkey = 4;
-static_assert(crypto_kdf_KEYBYTES == 32);
-
-// The key the record keys come from. For a modern user a sub-key of the
-// vault key; for a classic one a digest of the password, which tells a
-// guesser nothing the RC4 vault beside it does not.
-SecretBytes MasterRecordKey(const Credentials& credentials) {
-  SecretBytes master(crypto_kdf_KEYBYTES);
-  if (credentials.modern()) {
-    const SecretBytes& vault_key = credentials.key().key;
-    crypto_kdf_derive_from_key(master.data(), master.size(), kMasterSubkey, kRecordContext,
-                               vault_key.data());
-    return master;
-  }
-  const std::string_view password = credentials.password().view();
-  unsigned char personal[crypto_generichash_blake2b_PERSONALBYTES] = {
-      'P', 'i', 'v', 'r', 'a', 'C', 'l', 'a', 's', 'i', 'c', 'R', 'e', 'c'};
-  crypto_generichash_blake2b_salt_personal(master.data(), master.size(),
-                                           reinterpret_cast<const unsigned char*>(password.data()),
-                                           password.size(), nullptr, 0, nullptr, personal);
-  return master;
-}
 
 SecretBytes SubKey(const SecretBytes& master, uint64_t id, std::size_t size = 32) {
-  SecretBytes key(size);
-  crypto_kdf_derive_from_key(key.data(), key.size(), id, kRecordContext, master.data());
-  return key;
+  return SideFileSubKey(master, id, kRecordContext, size);
 }
 
 void PutLittle(std::vector<unsigned char>& out, uint64_t value, int bytes) {
@@ -101,11 +79,11 @@ std::optional<VersionId> IdOfName(const std::string& name, const std::string& ta
 }  // namespace
 
 VersionRecords::VersionRecords(std::string folder, const Credentials& credentials)
-    : mac_key_((EnsureSodium(), SubKey(MasterRecordKey(credentials), kMacSubkey))),
-      digester_(SubKey(MasterRecordKey(credentials), kDigestSubkey,
+    : mac_key_((EnsureSodium(), SubKey(SideFileMasterKey(credentials), kMacSubkey))),
+      digester_(SubKey(SideFileMasterKey(credentials), kDigestSubkey,
                        crypto_shorthash_siphashx24_KEYBYTES)),
       folder_(std::move(folder)) {
-  const SecretBytes tag = SubKey(MasterRecordKey(credentials), kTagSubkey, 16);
+  const SecretBytes tag = SubKey(SideFileMasterKey(credentials), kTagSubkey, 16);
   key_tag_ = HexOf(tag.data(), kKeyTagBytes);
 }
 

@@ -3,6 +3,7 @@ made and read with tools/pivra_modern.py (python3-nacl and hashlib), the
 classic ones with tools/pivra_vault.py: nothing is shared with the program."""
 
 import base64
+import datetime
 import fcntl
 import json
 import os
@@ -17,6 +18,7 @@ import unittest
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 sys.path.insert(0, TOOLS)
 import pivra_modern as pm  # noqa: E402
+import pivra_review_marks as marks  # noqa: E402
 import pivra_vault as pv  # noqa: E402
 
 CLI = None
@@ -122,6 +124,26 @@ class ModernCliTest(unittest.TestCase):
 
     # Refused before any derivation: what was asked (32 passes over 4 GiB)
     # would take minutes and more memory than many computers have.
+    def test_audit_reads_marks_keyed_from_the_vault_key(self):
+        today = datetime.date.today().strftime("%d/%m/%Y").encode()
+        rows = [pv.Row({"servicio": b"Gmail", "password": b"123456", "creado": today}, imagen=2),
+                pv.Row({"servicio": b"Yahoo", "password": b"123456", "creado": today}, imagen=4)]
+        folder = self.add_modern("ana", rows)
+        salt = base64.b64decode(pm.read_data_ini(read(os.path.join(folder, "data.ini")))["salt"])
+        vault_key, _ = pm.derive(PASSWORD.encode(), salt, *pm.SMALLEST)
+        entries = [(rows[0].fields, rows[0].imagen)]
+        for file, listed in ((marks.marks_file(entries, vault_key=vault_key), [1]),
+                             # The classic derivation of the same password is not this user's.
+                             (marks.marks_file(entries, password=PASSWORD.encode()), [0, 1])):
+            with open(os.path.join(folder, "norevisar.dat"), "wb") as f:
+                f.write(file)
+            audit = self.run_cli("audit", "ana", "--format", "jsonl")
+            self.assertEqual(audit.returncode, 0, audit.stderr.decode())
+            lines = [json.loads(line) for line in audit.stdout.decode().splitlines()]
+            self.assertEqual([x["index"] for x in lines], listed)
+            self.assertEqual(lines[-1]["problems"], ["weak", "reused"])
+            self.assertEqual(lines[-1]["reused_group"], 1)
+
     def test_settings_beyond_the_ceiling_are_refused_at_once_as_damaged(self):
         folder = self.add_modern("ana", pm.sample_rows(1))
         path = os.path.join(folder, "data.ini")

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dialog_test_support.h"
 #include "ui/app/app_state.h"
 #include "ui/app/application.h"
 #include "ui/app/startup.h"
@@ -100,10 +101,73 @@ TEST_F(LoginWindowTest, WrongPasswordsAreRefusedAndChangeNothing) {
     EXPECT_EQ(responder_.boxes[0].text, "la clave NO es correcta");
     EXPECT_EQ(EntryText(FindWindow<TForm1>("Form1")->ed_password), typed);
     EXPECT_EQ(SelectedName(), "ana");
+    // The text stays whole and selected, in the focused field.
+    gint start = -1, end = -1;
+    gtk_editable_get_selection_bounds(GTK_EDITABLE(FindWindow<TForm1>("Form1")->ed_password),
+                                      &start, &end);
+    EXPECT_EQ(start, 0) << typed;
+    EXPECT_EQ(end, static_cast<gint>(std::strlen(typed))) << typed;
+    EXPECT_EQ(gtk_window_get_focus(FindWindow<TForm1>("Form1")->gtk_window()),
+              FindWindow<TForm1>("Form1")->ed_password);
   }
   EXPECT_EQ(ReadTestFile(UserFolder("ana") + "/data.ini"), ini_before);
   EXPECT_EQ(FindWindow<TForm2>("Form2"), nullptr);  // no login: no main window
   EXPECT_FALSE(ui::ApplicationTerminated());
+}
+
+TEST_F(LoginWindowTest, AfterAWrongPasswordTypingReplacesTheText) {
+  AddUser("ana", "Secreto");
+  StartWindows();
+  TForm1* login = FindWindow<TForm1>("Form1");
+  ShowAndWait(login->window());
+  Type("secreto");
+  ASSERT_TRUE(gtk_test_widget_send_key(login->ed_password, GDK_KEY_Return, GdkModifierType(0)));
+  ASSERT_TRUE(WaitUntil([this] { return !responder_.boxes.empty(); }));
+  EXPECT_EQ(responder_.boxes[0].text, "la clave NO es correcta");
+  EXPECT_EQ(EntryText(login->ed_password), "secreto");
+  SendKey(login->window(), GDK_KEY_S);
+  SendKey(login->window(), GDK_KEY_e);
+  DrainEvents(20);
+  EXPECT_EQ(EntryText(login->ed_password), "Se");
+}
+
+TEST_F(LoginWindowTest, AnEmptyListTellsHowToCreateAUserWhereItHidesNothing) {
+  StartWindows();
+  TForm1* login = FindWindow<TForm1>("Form1");
+  ShowAndWait(login->window());
+  const std::string hint =
+      "Todavía no hay usuarios.\nPulse el icono de la persona, arriba a la derecha, para crear "
+      "uno.";
+  EXPECT_TRUE(gtk_widget_get_visible(login->no_users_hint));
+  EXPECT_EQ(gtk_label_get_text(GTK_LABEL(login->no_users_label)), hint);
+  EXPECT_EQ(ui::AccessibleName(login->no_users_label), hint);
+  EXPECT_EQ(atk_object_get_description(gtk_widget_get_accessible(login->VST_login)), hint);
+  EXPECT_FALSE(gtk_widget_get_can_focus(login->no_users_hint));
+
+  // Inside the empty list's frame, clear of every other control, its text whole.
+  const Box box = AllocationOf(login->no_users_hint);
+  const Box list = AllocationOf(login->VST_login_scroll);
+  EXPECT_GE(box.x, list.x);
+  EXPECT_GE(box.y, list.y);
+  EXPECT_LE(box.x + box.width, list.x + list.width);
+  EXPECT_LE(box.y + box.height, list.y + list.height);
+  for (GtkWidget* other : {login->Image1, login->SpeedButton2, login->Label1, login->Label2,
+                           login->ed_password, login->button_entrar, login->button_cerrar}) {
+    const Box b = AllocationOf(other);
+    const bool apart = b.x >= box.x + box.width || box.x >= b.x + b.width ||
+                       b.y >= box.y + box.height || box.y >= b.y + b.height;
+    EXPECT_TRUE(apart) << ui::AccessibleName(other) << " " << b << " and the hint " << box;
+  }
+  GtkRequisition text{};
+  gtk_widget_size_request(login->no_users_label, &text);
+  EXPECT_LE(text.width, box.width);
+  EXPECT_LE(text.height, box.height);
+
+  // The first user created fills the list, and the hint goes.
+  AddUser("ana", "uno");
+  login->LoadUserList();
+  EXPECT_FALSE(gtk_widget_get_visible(login->no_users_hint));
+  EXPECT_STREQ(atk_object_get_description(gtk_widget_get_accessible(login->VST_login)), "");
 }
 
 TEST_F(LoginWindowTest, AnUnreadableSettingsFileShowsTheSystemError) {

@@ -1,6 +1,7 @@
 // The password generator window and the strength shown as one types: what
 // "Usar" and "Cancelar" leave in the password field, the words shown in the
-// add, edit and new-user windows, and that nothing reaches the clipboard.
+// add, edit and new-user windows, and that nothing reaches the clipboard
+// unless asked to.
 #include <string>
 
 #include "dialog_test_support.h"
@@ -63,7 +64,7 @@ class PasswordToolsTest : public DialogTest {
   // Runs the generator for field_ with `act` inside it; cancels if still open.
   bool Generate(std::function<void()> act) {
     bool used = false;
-    WhileShown([&] { used = RunPasswordGenerator(*owner_, field_); }, std::move(act),
+    WhileShown([&] { used = RunPasswordGenerator(*owner_, field_, ""); }, std::move(act),
                [this] {
                  TPasswordGenerator* g = Generator();
                  if (g != nullptr && g->ShowingModally())
@@ -73,7 +74,7 @@ class PasswordToolsTest : public DialogTest {
   }
   // The generator the owner opened last.
   TPasswordGenerator* Generator() const { return GeneratorOf(*owner_); }
-  std::string Preview() const { return gtk_entry_get_text(GTK_ENTRY(Generator()->preview)); }
+  std::string Preview() const { return gtk_entry_get_text(GTK_ENTRY(Generator()->password)); }
 
   GtkWidget* field_ = nullptr;
 };
@@ -99,7 +100,7 @@ TEST_F(PasswordToolsTest, GeneratorStartsWithTheDefaultsAndFollowsItsOptions) {
     EXPECT_STREQ(ui::AccessibleName(g->check_look_alike), "evitar caracteres parecidos");
     const PangoFontDescription* font = gtk_widget_get_style(g->preview)->font_desc;
     EXPECT_STREQ(pango_font_description_get_family(font), "Monospace");
-    EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(g->preview)));
+    EXPECT_FALSE(gtk_label_get_selectable(GTK_LABEL(g->preview)));
     first = Preview();
     EXPECT_EQ(Word(g->meter), "Muy fuerte");
 
@@ -115,7 +116,7 @@ TEST_F(PasswordToolsTest, GeneratorStartsWithTheDefaultsAndFollowsItsOptions) {
     SetActive(g->check_upper, false);
     SetActive(g->check_digits, false);
     use_when_none = gtk_widget_is_sensitive(g->button_use);
-    hint_when_none = gtk_label_get_text(GTK_LABEL(g->label_no_group));
+    hint_when_none = gtk_label_get_text(GTK_LABEL(g->label_message));
     EXPECT_EQ(Preview(), "");
     gtk_button_clicked(GTK_BUTTON(g->button_cancel));
   });
@@ -172,7 +173,7 @@ TEST_F(PasswordToolsTest, AddDialogDiceAndStrength) {
         words.push_back(Word(FindWindow<TForm5>("Form5")->strength_pass));
         RunSoon([&] {
           generated =
-              gtk_entry_get_text(GTK_ENTRY(GeneratorOf(*FindWindow<TForm5>("Form5"))->preview));
+              gtk_entry_get_text(GTK_ENTRY(GeneratorOf(*FindWindow<TForm5>("Form5"))->password));
           gtk_button_clicked(GTK_BUTTON(GeneratorOf(*FindWindow<TForm5>("Form5"))->button_use));
         });
         gtk_button_clicked(GTK_BUTTON(FindWindow<TForm5>("Form5")->button_generar_pass));

@@ -41,9 +41,10 @@ TEST(PasswordAudit, FindingsOnTheFixture) {
   ASSERT_EQ(list.size(), 11u);
   const AuditReport report = AuditEntries(list, kToday);
   const std::vector<Expected> expected = {
-      {1, {"reused"}, 2}, {2, {"reused", "old"}, 2}, {3, {"empty"}, 0},  {4, {"weak"}, 0},
-      {5, {"weak"}, 0},   {6, {"old"}, 0},           {7, {"reused"}, 3}, {8, {"reused"}, 3},
-      {9, {"reused"}, 3}, {10, {"weak", "old"}, 0},
+      {1, {"reused"}, 2},       {2, {"reused", "old"}, 2}, {3, {"empty", "unreadable_date"}, 0},
+      {4, {"weak"}, 0},         {5, {"weak"}, 0},          {6, {"old"}, 0},
+      {7, {"reused"}, 3},       {8, {"reused"}, 3},        {9, {"reused", "unreadable_date"}, 3},
+      {10, {"weak", "old"}, 0},
   };
   ASSERT_EQ(report.findings.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -57,6 +58,13 @@ TEST(PasswordAudit, FindingsOnTheFixture) {
   EXPECT_EQ(report.weak, 3u);
   EXPECT_EQ(report.reused, 5u);
   EXPECT_EQ(report.old, 3u);
+  EXPECT_EQ(report.unreadable_date, 2u);
+  EXPECT_EQ(report.with_problems, 10u);
+  EXPECT_EQ(report.marked, 0u);
+  // Rows 1 and 2 share one password, rows 7, 8 and 9 another.
+  EXPECT_EQ(report.reused_groups, (std::vector<std::vector<std::size_t>>{{1, 2}, {7, 8, 9}}));
+  for (const std::size_t k : {0u, 1u}) EXPECT_EQ(report.findings[k].reused_group, 0u);
+  for (const std::size_t k : {6u, 7u, 8u}) EXPECT_EQ(report.findings[k].reused_group, 1u);
   // The strong rows are far above the line, the weak ones far below.
   EXPECT_GT(report.findings[0].guesses_log10, 10.0);  // row 1
   EXPECT_LT(report.findings[3].guesses_log10, 6.0);   // "123456"
@@ -68,9 +76,48 @@ TEST(PasswordAudit, ProblemsInWords) {
   for (const AuditFinding& f : report.findings) words.push_back(ProblemWords(f));
   EXPECT_EQ(words[0], "repetida en 2 entradas");
   EXPECT_EQ(words[1], "repetida en 2 entradas, antigua (más de 2 años)");
-  EXPECT_EQ(words[2], "contraseña vacía");
+  EXPECT_EQ(words[2], "contraseña vacía, fecha ilegible");
   EXPECT_EQ(words[3], "débil");
+  EXPECT_EQ(words[8], "repetida en 3 entradas, fecha ilegible");
   EXPECT_EQ(words[9], "débil, antigua (más de 2 años)");
+}
+
+// Rows marked "No revisar" are still listed, flagged, but counted nowhere;
+// the rows that share their password are still reused.
+TEST(PasswordAudit, MarkedRowsAreLeftOutOfTheCounts) {
+  const EntryList list = AuditFixture();
+  std::vector<bool> marked(list.size(), false);
+  for (const std::size_t row : {0u, 1u, 3u, 7u, 8u}) marked[row] = true;
+  const AuditReport report = AuditEntries(list, kToday, marked);
+  EXPECT_EQ(report.total, 11u);
+  EXPECT_EQ(report.findings.size(), 10u);
+  EXPECT_EQ(report.marked, 4u);  // row 0 has no problem to leave out
+  EXPECT_EQ(report.with_problems, 6u);
+  EXPECT_EQ(report.empty, 0u);
+  EXPECT_EQ(report.weak, 3u);
+  EXPECT_EQ(report.reused, 2u);  // rows 2 and 9
+  EXPECT_EQ(report.old, 3u);
+  EXPECT_EQ(report.unreadable_date, 1u);
+  EXPECT_EQ(report.reused_groups, (std::vector<std::vector<std::size_t>>{{1, 2}, {7, 8, 9}}));
+  std::vector<std::size_t> flagged;
+  for (const AuditFinding& f : report.findings) {
+    if (f.marked) flagged.push_back(f.index);
+  }
+  EXPECT_EQ(flagged, (std::vector<std::size_t>{1, 3, 7, 8}));
+  EXPECT_THROW(AuditEntries(list, kToday, std::vector<bool>(3, true)), std::invalid_argument);
+}
+
+// Counts in words are grouped by thousands, and so are the groups' sizes.
+TEST(PasswordAudit, LargeGroupsInWords) {
+  EntryList list;
+  TData d;
+  d.password = "1234";
+  d.creado = "15/06/2025";
+  for (int i = 0; i < 12345; ++i) list.Append(d);
+  const AuditReport report = AuditEntries(list, std::vector<double>(list.size(), 20.0), kToday);
+  ASSERT_EQ(report.reused_groups.size(), 1u);
+  EXPECT_EQ(report.reused_groups[0].size(), 12345u);
+  EXPECT_EQ(ProblemWords(report.findings.back()), "repetida en 12.345 entradas");
 }
 
 TEST(PasswordAudit, EmptyListAndCleanList) {
@@ -85,7 +132,10 @@ TEST(PasswordAudit, EmptyListAndCleanList) {
   const AuditReport report = AuditEntries(list, kToday);
   EXPECT_EQ(report.total, 2u);
   EXPECT_TRUE(report.findings.empty());
-  EXPECT_EQ(report.empty + report.weak + report.reused + report.old, 0u);
+  EXPECT_EQ(report.empty + report.weak + report.reused + report.old + report.unreadable_date +
+                report.with_problems,
+            0u);
+  EXPECT_TRUE(report.reused_groups.empty());
 }
 
 TEST(PasswordAudit, EstimatesMustMatchTheRows) {

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <map>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace pivra {
 namespace {
@@ -95,8 +99,7 @@ TEST(PasswordGenerator, RefusesBadOptions) {
 // other L - 1 characters hold every group but g. Characters of a small group
 // are a little more frequent than those of a large one, so a generator that
 // merely drew uniformly, or forced one character per group, fails this.
-std::map<char, double> ExpectedShares(const GeneratorOptions& o) {
-  const std::vector<std::string> groups = Groups(o);
+std::map<char, double> ExpectedShares(const std::vector<std::string>& groups, int length) {
   double n = 0;
   for (const std::string& g : groups) n += static_cast<double>(g.size());
   // P(no character of the groups in `missing` among `length` characters),
@@ -117,10 +120,10 @@ std::map<char, double> ExpectedShares(const GeneratorOptions& o) {
     }
     return sum;
   };
-  const double b = all_present(o.length, -1);
+  const double b = all_present(length, -1);
   std::map<char, double> shares;
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    const double a = all_present(o.length - 1, static_cast<int>(g));
+    const double a = all_present(length - 1, static_cast<int>(g));
     for (char c : groups[g]) shares[c] = a / (n * b);
   }
   return shares;
@@ -132,10 +135,27 @@ double ChiSquareQuantile(double degrees, double z) {
   return degrees * std::pow(1 - h + z * std::sqrt(h), 3);
 }
 
+GeneratorOptions WithCharacters(GeneratorOptions o, const std::string& extra,
+                                const std::string& excluded) {
+  o.extra = extra;
+  o.excluded = excluded;
+  return o;
+}
+
 TEST(PasswordGenerator, EveryAllowedPasswordEquallyLikely) {
-  for (const GeneratorOptions& o : {GeneratorOptions{}, Options(8, true, false, true, false, true),
-                                    Options(10, false, true, true, true, false)}) {
-    const std::map<char, double> shares = ExpectedShares(o);
+  // The groups each options give, by hand: with extras and exclusions, the
+  // digits less 0 and the extras that no chosen group offers ("5" is a digit).
+  const std::pair<GeneratorOptions, std::vector<std::string>> cases[] = {
+      {GeneratorOptions{}, Groups(GeneratorOptions{})},
+      {Options(8, true, false, true, false, true),
+       Groups(Options(8, true, false, true, false, true))},
+      {Options(10, false, true, true, true, false),
+       Groups(Options(10, false, true, true, true, false))},
+      {WithCharacters(Options(8, false, false, true, false, false), "!#5", "0"),
+       {"123456789", "!#"}},
+  };
+  for (const auto& [o, groups] : cases) {
+    const std::map<char, double> shares = ExpectedShares(groups, o.length);
     double total_share = 0;
     for (const auto& [c, share] : shares) total_share += share;
     ASSERT_NEAR(total_share, 1.0, 1e-9);
@@ -156,6 +176,172 @@ TEST(PasswordGenerator, EveryAllowedPasswordEquallyLikely) {
     EXPECT_LT(chi_square, ChiSquareQuantile(static_cast<double>(shares.size() - 1), 4.75))
         << "length " << o.length << ", " << shares.size() << " characters";
   }
+}
+
+TEST(PasswordGenerator, ExtraAndExcludedCharacters) {
+  // Only extras, two of them outside ASCII (and one given twice): one group
+  // of two characters, counted as characters, not bytes.
+  const GeneratorOptions only_extra =
+      WithCharacters(Options(8, false, false, false, false, false), "ñ€ñ", "");
+  int enye = 0;
+  int euro = 0;
+  for (int draw = 0; draw < 200; ++draw) {
+    const std::string text(GeneratePassword(only_extra).view());
+    std::string rest = text;
+    int characters = 0;
+    for (std::size_t pos; (pos = rest.find("ñ")) != std::string::npos; ++enye, ++characters) {
+      rest.erase(pos, 2);
+    }
+    for (std::size_t pos; (pos = rest.find("€")) != std::string::npos; ++euro, ++characters) {
+      rest.erase(pos, 3);
+    }
+    ASSERT_TRUE(rest.empty()) << text;
+    ASSERT_EQ(characters, 8) << text;
+  }
+  EXPECT_GT(enye, 600);  // 800 of 1600 expected
+  EXPECT_GT(euro, 600);
+  // Exclusions leave the excluded out of every group.
+  const GeneratorOptions no_vowels = WithCharacters(GeneratorOptions{}, "", "aeiouAEIOU");
+  for (int draw = 0; draw < 200; ++draw) {
+    ASSERT_EQ(std::string(GeneratePassword(no_vowels).view()).find_first_of("aeiouAEIOU"),
+              std::string::npos);
+  }
+
+  const GeneratorOptions refused[] = {
+      WithCharacters(Options(8, false, false, true, false, false), "", "0123456789"),
+      WithCharacters(Options(8, false, false, false, false, false), "ab", "ab"),
+      WithCharacters(GeneratorOptions{}, "\x01", ""),
+      WithCharacters(GeneratorOptions{}, "\xff", ""),
+      WithCharacters(GeneratorOptions{}, "", "\xc3"),
+  };
+  for (const GeneratorOptions& o : refused) {
+    EXPECT_THROW(GeneratePassword(o), std::invalid_argument);
+    EXPECT_THROW(PasswordEntropyBits(o), std::invalid_argument);
+  }
+}
+
+TEST(PasswordGenerator, CharacterEntropy) {
+  // One group: length × log2(size). Several: log2 of the strings holding
+  // each, counted by hand. Digits less 0 and "!#", 8 characters:
+  // 11^8 - 9^8 - 2^8 = 214358881 - 43046721 - 256.
+  EXPECT_NEAR(PasswordEntropyBits(Options(8, false, false, true, false, false)),
+              8 * std::log2(10.0), 1e-9);
+  EXPECT_NEAR(PasswordEntropyBits(Options(128, false, true, false, false, false)),
+              128 * std::log2(26.0), 1e-9);
+  EXPECT_NEAR(
+      PasswordEntropyBits(WithCharacters(Options(8, false, false, true, false, false), "!#", "0")),
+      std::log2(171311904.0), 1e-9);
+  // Upper and lower case, 8 letters: 52^8 - 2 × 26^8.
+  EXPECT_NEAR(PasswordEntropyBits(Options(8, true, true, false, false, false)),
+              std::log2(53459728531456.0 - 2 * 208827064576.0), 1e-9);
+}
+
+// The phrase words as committed, read from the file.
+std::vector<std::string> CommittedPhraseWords() {
+  std::istringstream lines(
+      test::ReadTestFile(test::SourcePath("src/passwords/lists/phrase_words.txt")));
+  std::vector<std::string> words;
+  for (std::string line; std::getline(lines, line);) words.push_back(line);
+  return words;
+}
+
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;
+       start = at + separator.size()) {
+    parts.push_back(text.substr(start, at - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+TEST(PhraseGenerator, TheCommittedListAndItsEntropy) {
+  const std::vector<std::string> words = CommittedPhraseWords();
+  ASSERT_GT(words.size(), 2000u);
+  ASSERT_EQ(PhraseWordCount(), words.size());
+  for (std::size_t i = 0; i < words.size(); i += 97) EXPECT_EQ(PhraseWord(i), words[i]);
+  for (int count = kMinPhraseWords; count <= kMaxPhraseWords; ++count) {
+    EXPECT_NEAR(PhraseEntropyBits(count), count * std::log2(static_cast<double>(words.size())),
+                1e-9);
+  }
+}
+
+TEST(PhraseGenerator, WordsSeparatorAndCapitals) {
+  const std::vector<std::string> words = CommittedPhraseWords();
+  const std::set<std::string> known(words.begin(), words.end());
+  struct Case {
+    int count;
+    std::string separator;
+    bool capitalize;
+  };
+  for (const Case& c :
+       {Case{4, "-", false}, Case{10, " ", true}, Case{6, "·+", false}, Case{5, "", true}}) {
+    PhraseOptions o;
+    o.words = c.count;
+    o.separator = c.separator;
+    o.capitalize = c.capitalize;
+    for (int draw = 0; draw < 100; ++draw) {
+      std::string text(GeneratePhrase(o).view());
+      std::vector<std::string> parts;
+      if (c.separator.empty()) {
+        // Capitals mark where each word begins.
+        for (char ch : text) {
+          if (ch >= 'A' && ch <= 'Z') parts.emplace_back();
+          ASSERT_FALSE(parts.empty()) << text;
+          parts.back().push_back(ch);
+        }
+      } else {
+        parts = Split(text, c.separator);
+      }
+      ASSERT_EQ(parts.size(), static_cast<std::size_t>(c.count)) << text;
+      for (std::string& part : parts) {
+        ASSERT_FALSE(part.empty());
+        if (c.capitalize) {
+          ASSERT_TRUE(part[0] >= 'A' && part[0] <= 'Z') << text;
+          part[0] = static_cast<char>(part[0] - 'A' + 'a');
+        }
+        ASSERT_TRUE(known.count(part)) << part;
+      }
+    }
+  }
+  for (int count : {-1, 0, 3, 11}) {
+    PhraseOptions o;
+    o.words = count;
+    EXPECT_THROW(GeneratePhrase(o), std::invalid_argument) << count;
+  }
+  for (const char* separator : {"----", "\t", "\n", "\xff"}) {
+    PhraseOptions o;
+    o.separator = separator;
+    EXPECT_THROW(GeneratePhrase(o), std::invalid_argument) << separator;
+  }
+}
+
+TEST(PhraseGenerator, EveryWordEquallyLikely) {
+  const std::vector<std::string> words = CommittedPhraseWords();
+  std::map<std::string, int> counts;
+  PhraseOptions o;
+  o.words = kMaxPhraseWords;
+  o.separator = " ";
+  // Ten draws a word on average: enough for the chi-square's approximation.
+  const int phrases = static_cast<int>(words.size());
+  for (int i = 0; i < phrases; ++i) {
+    for (const std::string& word : Split(std::string(GeneratePhrase(o).view()), " ")) {
+      ++counts[word];
+    }
+  }
+  ASSERT_LE(counts.size(), words.size());
+  const double expected = static_cast<double>(phrases) * kMaxPhraseWords / words.size();
+  double chi_square = 0;
+  for (const std::string& word : words) {
+    const double seen = counts.count(word) ? counts[word] : 0;
+    chi_square += (seen - expected) * (seen - expected) / expected;
+  }
+  // A fair draw fails this about once in a million runs.
+  EXPECT_LT(chi_square, ChiSquareQuantile(static_cast<double>(words.size() - 1), 4.75));
+  // A draw that favours no word still must not be too even either: a
+  // generator cycling through the list would give a chi-square near 0.
+  EXPECT_GT(chi_square, ChiSquareQuantile(static_cast<double>(words.size() - 1), -4.75));
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ TEST_F(SessionSettingsTest, SaveWritesTheLayoutPrivatelyAndLoadReadsItBack) {
 
   SaveSessionSettings(paths_, "ana", {25, false, true, true, 120});
   EXPECT_EQ(ReadTestFile(File()),
+            "[otra]\n"  // another concern's section stays
+            "k=v\n"
+            "\n"
             "[bloqueo]\n"
             "minutes_idle=25\n"
             "on_screen_lock=0\n"

@@ -54,12 +54,13 @@ void DrawSelectionAsInsensitive(GtkWidget* list, bool insensitive) {
 
 }  // namespace
 
-std::optional<TData> OpenAddEntryDialog(TForm& owner) {
+std::optional<TData> OpenAddEntryDialog(TForm& owner, const std::string& user) {
   std::optional<std::vector<std::string>> emails = ui::LoadEmailsOrReport(owner.gtk_window());
   if (!emails) return std::nullopt;
   // The previous dialog of this owner goes now; this one stays until the next.
   TForm5* form = &owner.Adopt(std::make_unique<TForm5>());
   form->PrepareForOpening(*emails);
+  SetPasswordGeneratorUser(form->button_generar_pass, user);
   form->ShowModal(owner);
   std::optional<TData> added = form->TakeAddedEntry();
   // The closed dialog keeps no password or secret answer while it waits.

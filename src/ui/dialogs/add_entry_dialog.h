@@ -21,8 +21,9 @@ class TForm5;
 // Opens a fresh add-entry dialog owned by `owner` (the main window) and shows
 // it modally; it stays, hidden, until the next one. Returns the new entry when the user
 // added one; the caller appends it at the end of the list and refreshes the
-// count.
-std::optional<TData> OpenAddEntryDialog(TForm& owner);
+// count. The generator behind the dice keeps the settings of `user` (none
+// when empty).
+std::optional<TData> OpenAddEntryDialog(TForm& owner, const std::string& user = {});
 
 class TForm5 : public TModalForm {
  public:

@@ -56,12 +56,13 @@ GtkWidget* NewStockButton(const char* stock_id, const char* accessible_name) {
 
 }  // namespace
 
-std::optional<TData> RunEditEntryDialog(TForm& owner, const TData& entry) {
+std::optional<TData> RunEditEntryDialog(TForm& owner, const TData& entry, const std::string& user) {
   std::optional<std::vector<std::string>> emails = ui::LoadEmailsOrReport(owner.gtk_window());
   if (!emails) return std::nullopt;
   // Destroyed on every way out.
   auto form = std::make_unique<TForm6>();
   form->Fill(entry, *emails);
+  SetPasswordGeneratorUser(form->button_generar_pass, user);
   if (form->ShowModal(owner) != ModalResult::kOk) return std::nullopt;
   return form->EditedEntry(entry);
 }

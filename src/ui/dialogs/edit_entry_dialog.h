@@ -20,8 +20,10 @@ class TForm6;
 // `entry`, and shows it modally; the dialog is destroyed in every case when
 // it closes. Returns the
 // entry as OK leaves it (columna0 emptied, the six account fields as typed),
-// or nullopt after Cancel or a close by the frame.
-std::optional<TData> RunEditEntryDialog(TForm& owner, const TData& entry);
+// or nullopt after Cancel or a close by the frame. The generator behind the
+// dice keeps the settings of `user` (none when empty).
+std::optional<TData> RunEditEntryDialog(TForm& owner, const TData& entry,
+                                        const std::string& user = {});
 
 class TForm6 : public TModalForm {
  public:

@@ -1,25 +1,30 @@
 #include "ui/dialogs/health_report_window.h"
 
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "ui/kit/picture_canvas.h"
+#include "common/file_io.h"
+#include "common/grouped_count.h"
+#include "ui/app/app_state.h"
+#include "ui/dialogs/health_report_chart.h"
 #include "ui/kit/widgets.h"
 
 namespace pivra {
 namespace {
 
-enum Column { kIndex, kService, kUser, kProblems, kColumns };
+// The list's model. kGroup is the group's number as shown ("" for none),
+// kGroupIndex its place in AuditReport::reused_groups (-1 for none).
+enum Column { kIndex, kService, kUser, kProblems, kGroup, kMarked, kGroupIndex, kModelColumns };
 
-constexpr int kChartWidth = 640;
-constexpr int kChartRowHeight = 24;
-constexpr int kChartLabelWidth = 96;
-constexpr int kChartCountWidth = 110;
-constexpr std::uint32_t kTrackColour = 0xE3E3E3;
+constexpr int kWindowWidth = 900;
+constexpr int kWindowHeight = 600;
+// The hint wraps at this width, the narrowest the window gets.
+constexpr int kHintWidth = 700;
 constexpr std::size_t kCellTextBytes = 8192;
+// A group's line names this many of its entries, then tells how many more.
+constexpr std::size_t kGroupNamesShown = 5;
+constexpr std::size_t kGroupNameBytes = 80;
 // How often the window looks at what the background run has estimated.
 constexpr guint kFollowMs = 300;
 // How often, at most, the list is filled anew while estimates come.
@@ -27,19 +32,9 @@ constexpr gint64 kRelistUs = gint64{3} * G_USEC_PER_SEC;
 // What a row not estimated yet counts as meanwhile: not weak (its real
 // estimate may still make it so).
 constexpr double kNotYetEstimated = 100.0;
-
-struct ChartRow {
-  const char* label;
-  std::size_t count;
-  std::uint32_t colour;
-};
-
-std::vector<ChartRow> ChartRows(const AuditReport& report) {
-  return {{"Vacías", report.empty, 0x7B1FA2},
-          {"Débiles", report.weak, 0xD32F2F},
-          {"Repetidas", report.reused, 0xEF6C00},
-          {"Antiguas", report.old, 0x1565C0}};
-}
+constexpr const char* kColumnKey = "pivra-report-column";
+constexpr const char* kNoGroupText =
+    "Las entradas que comparten una contraseña llevan el mismo número en la columna GRUPO.";
 
 // A cell shows the start of a text, as the main list does: laying out a
 // text of megabytes would freeze the window.
@@ -47,32 +42,38 @@ std::string CellText(const std::string& text) {
   return ui::ShownText(ui::LeadingText(text, kCellTextBytes));
 }
 
-std::string OutOf(std::size_t count, std::size_t total) {
-  return std::to_string(count) + " de " + std::to_string(total);
-}
-
-void DrawText(cairo_t* cr, PangoLayout* layout, const std::string& text, double x, double y,
-              double height) {
-  pango_layout_set_text(layout, text.c_str(), -1);
-  int width = 0, text_height = 0;
-  pango_layout_get_pixel_size(layout, &width, &text_height);
-  cairo_move_to(cr, x, y + (height - text_height) / 2);
-  pango_cairo_show_layout(cr, layout);
-}
-
-// "Vacías: 1 de 11. Débiles: ..." for screen readers.
-std::string ChartDescription(const AuditReport& report) {
-  std::string out;
-  for (const ChartRow& row : ChartRows(report)) {
-    out += std::string(out.empty() ? "" : " ") + row.label + ": " + OutOf(row.count, report.total) +
-           ".";
-  }
-  return out;
-}
-
 std::string Summary(const AuditReport& report) {
-  return "Entradas revisadas: " + std::to_string(report.total) +
-         "    Con algún problema: " + std::to_string(report.findings.size());
+  std::string text = "Entradas revisadas: " + GroupedCount(report.total) +
+                     "    Con algún problema: " + GroupedCount(report.with_problems);
+  if (report.marked != 0) text += "    Marcadas «No revisar»: " + GroupedCount(report.marked);
+  return text;
+}
+
+std::string AllGoodText(const AuditReport& report) {
+  std::string text = "Ninguna contraseña vacía, débil, repetida, antigua ni con fecha ilegible";
+  return text + (report.marked != 0 ? " fuera de las marcadas «No revisar»." : ".");
+}
+
+// "Gmail (ana)", or the service alone for an entry without a user name.
+std::string EntryName(const TData& entry) {
+  std::string name = ui::ShownText(ui::LeadingText(entry.servicio, kGroupNameBytes));
+  if (!entry.usuario.empty()) {
+    name += " (" + ui::ShownText(ui::LeadingText(entry.usuario, kGroupNameBytes)) + ")";
+  }
+  return name;
+}
+
+// "Grupo 2, la misma contraseña en 3 entradas: Amazon (ana), Ebay (ana), ..."
+std::string GroupText(const EntryList& entries, const std::vector<std::size_t>& members,
+                      std::size_t group) {
+  std::string text = "Grupo " + GroupedCount(group + 1) + ", la misma contraseña en " +
+                     GroupedCount(members.size()) + " entradas: ";
+  const std::size_t named = std::min(members.size(), kGroupNamesShown);
+  for (std::size_t k = 0; k < named; ++k) {
+    text += (k == 0 ? "" : ", ") + EntryName(entries.entry(members[k]));
+  }
+  if (named < members.size()) text += " y " + GroupedCount(members.size() - named) + " más";
+  return text + ".";
 }
 
 GtkWidget* NewLabel(const char* text, std::uint32_t rgb, int pixels, bool bold) {
@@ -84,17 +85,32 @@ GtkWidget* NewLabel(const char* text, std::uint32_t rgb, int pixels, bool bold) 
   return label;
 }
 
+void SetLabel(GtkWidget* label, const std::string& text) {
+  gtk_label_set_text(GTK_LABEL(label), text.c_str());
+  ui::SetAccessibleName(label, text.c_str());
+}
+
+GtkTreeViewColumn* NewColumn(GtkWidget* tree, const char* caption, int width, int place) {
+  GtkTreeViewColumn* column = gtk_tree_view_column_new();
+  gtk_tree_view_column_set_title(column, caption);
+  gtk_tree_view_column_set_resizable(column, TRUE);
+  gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+  gtk_tree_view_column_set_fixed_width(column, width);
+  // A click on the header sorts by the column.
+  gtk_tree_view_column_set_clickable(column, TRUE);
+  g_object_set_data(G_OBJECT(column), kColumnKey, GINT_TO_POINTER(place));
+  gtk_tree_view_append_column(GTK_TREE_VIEW(tree), column);
+  return column;
+}
+
 GtkTreeViewColumn* AddTextColumn(GtkWidget* tree, const char* caption, int column, int width,
-                                 bool expand = false) {
+                                 int place, bool expand = false) {
+  GtkTreeViewColumn* view_column = NewColumn(tree, caption, width, place);
   GtkCellRenderer* cell = gtk_cell_renderer_text_new();
   g_object_set(cell, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
-  GtkTreeViewColumn* view_column =
-      gtk_tree_view_column_new_with_attributes(caption, cell, "text", column, nullptr);
-  gtk_tree_view_column_set_resizable(view_column, TRUE);
-  gtk_tree_view_column_set_sizing(view_column, GTK_TREE_VIEW_COLUMN_FIXED);
-  gtk_tree_view_column_set_fixed_width(view_column, width);
+  gtk_tree_view_column_pack_start(view_column, cell, TRUE);
+  gtk_tree_view_column_add_attribute(view_column, cell, "text", column);
   gtk_tree_view_column_set_expand(view_column, expand ? TRUE : FALSE);
-  gtk_tree_view_append_column(GTK_TREE_VIEW(tree), view_column);
   return view_column;
 }
 
@@ -121,38 +137,44 @@ class BusyPointer {
 }  // namespace
 
 void ShowHealthReport(TForm& owner, const EntryList& entries, PasswordEstimates& estimates,
-                      const CivilDate& today, EditEntryAt edit) {
+                      const CivilDate& today, const VaultStore& store, EditEntryAt edit) {
   std::unique_ptr<THealthReport> fresh;
   {
     // Estimating a large vault takes a moment.
     BusyPointer busy(owner.window());
-    fresh = std::make_unique<THealthReport>(entries, estimates, today, std::move(edit));
+    fresh = std::make_unique<THealthReport>(entries, estimates, today, store, std::move(edit));
   }
   // The previous report of this owner goes now; this one stays until the next.
   owner.Adopt(std::move(fresh)).ShowModal(owner);
 }
 
 THealthReport::THealthReport(const EntryList& entries, PasswordEstimates& estimates,
-                             const CivilDate& today, EditEntryAt edit)
+                             const CivilDate& today, const VaultStore& store, EditEntryAt edit)
     : entries_(entries),
       known_estimates_(estimates),
       today_(today),
       edit_(std::move(edit)),
       digests_(estimates.DigestsOf(entries)) {
+  ReadMarks(store);
   BuildWindow();
   ConnectHandlers();
   // What the background run has made so far is shown at once; the rest follows.
   estimates_.assign(entries_.size(), kNotYetEstimated);
   unknown_ = known_estimates_.LookUp(digests_, estimates_, known_);
   if (unknown_ > 0) FollowBackgroundEstimates();
-  report_ = AuditEntries(entries_, estimates_, today_);
+  Audit();
   ShowCounts();
   ShowProgress();
-  // The list, long for a large vault, is filled once the window has shown.
+  // The list, long for a large vault, is filled once the window has shown;
+  // so is a failure to read the marks told.
   auto fill = +[](gpointer self) -> gboolean {
     auto* form = static_cast<THealthReport*>(self);
     form->fill_idle_ = 0;
-    ui::RunGuarded(form->gtk_window(), [form] { form->FillList(); });
+    ui::RunGuarded(form->gtk_window(), [form] {
+      form->FillList();
+      if (!form->marks_error_.empty()) ui::ShowError(form->gtk_window(), form->marks_error_);
+      form->marks_error_.clear();
+    });
     return G_SOURCE_REMOVE;
   };
   fill_idle_ = g_idle_add_full(G_PRIORITY_LOW, fill, this, nullptr);
@@ -161,6 +183,23 @@ THealthReport::THealthReport(const EntryList& entries, PasswordEstimates& estima
 THealthReport::~THealthReport() {
   if (follow_timer_ != 0) g_source_remove(follow_timer_);
   if (fill_idle_ != 0) g_source_remove(fill_idle_);
+}
+
+void THealthReport::ReadMarks(const VaultStore& store) {
+  marked_.assign(entries_.size(), false);
+  // Storing marks forgets those of entries not in the list: a list a failed
+  // load left would make them all go.
+  marks_read_only_ = store.read_only() || store.list_from_failed_load();
+  marks_path_ = AppPaths().review_marks_file(store.login_user());
+  try {
+    marks_.emplace(marks_path_, store.credentials());
+    marked_ = marks_->MarkedRows(entries_);
+  } catch (const fileio::FileError& error) {
+    marks_.reset();
+    marks_error_ = "No se pudieron leer las marcas «No revisar» de " + ui::ShownText(marks_path_) +
+                   ":\n" + error.what() +
+                   "\nEl informe cuenta todas las entradas y no permite marcar ninguna.";
+  }
 }
 
 void THealthReport::FollowBackgroundEstimates() {
@@ -185,7 +224,7 @@ bool THealthReport::TakeNewEstimates() {
     unknown_ = 0;
   }
   if (unknown_ != before) {
-    report_ = AuditEntries(entries_, estimates_, today_);
+    Audit();
     ShowCounts();
     // The counts follow every look; the list, costly to fill, now and then
     // and when all is estimated.
@@ -196,6 +235,10 @@ bool THealthReport::TakeNewEstimates() {
   return unknown_ > 0;
 }
 
+void THealthReport::Audit() {
+  report_ = AuditEntries(entries_, estimates_, today_, marked_);
+}
+
 void THealthReport::ShowProgress() {
   if (unknown_ == 0 || entries_.empty()) {
     gtk_widget_hide(progress);
@@ -204,8 +247,8 @@ void THealthReport::ShowProgress() {
   const std::size_t made = entries_.size() - unknown_;
   gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(progress),
                                 static_cast<double>(made) / static_cast<double>(entries_.size()));
-  const std::string text = "Estimando la fuerza de las contraseñas: " + std::to_string(made) +
-                           " de " + std::to_string(entries_.size());
+  const std::string text = "Estimando la fuerza de las contraseñas: " + GroupedCount(made) +
+                           " de " + GroupedCount(entries_.size());
   gtk_progress_bar_set_text(GTK_PROGRESS_BAR(progress), text.c_str());
   ui::SetAccessibleName(progress, text.c_str());
   gtk_widget_show(progress);
@@ -215,7 +258,7 @@ void THealthReport::BuildWindow() {
   gtk_widget_set_name(window_, "HealthReport");
   gtk_window_set_title(gtk_window(), "Informe de seguridad");
   gtk_window_set_position(gtk_window(), GTK_WIN_POS_CENTER_ON_PARENT);
-  gtk_window_set_default_size(gtk_window(), kChartWidth + 24, 480);
+  gtk_window_set_default_size(gtk_window(), kWindowWidth, kWindowHeight);
   GtkWidget* column = gtk_vbox_new(FALSE, 8);
   gtk_container_set_border_width(GTK_CONTAINER(column), 12);
   gtk_container_add(GTK_CONTAINER(window_), column);
@@ -226,62 +269,109 @@ void THealthReport::BuildWindow() {
   gtk_widget_set_no_show_all(progress, TRUE);
   gtk_box_pack_start(GTK_BOX(column), progress, FALSE, FALSE, 0);
   chart = gtk_drawing_area_new();
-  gtk_widget_set_size_request(chart, kChartWidth, kChartRowHeight * 4 + 8);
+  gtk_widget_set_size_request(chart, -1, HealthChartHeight());
   ui::SetAccessibleName(chart, "Gráfico de problemas");
   gtk_box_pack_start(GTK_BOX(column), chart, FALSE, FALSE, 0);
-  label_all_good =
-      NewLabel("Ninguna contraseña vacía, débil, repetida ni antigua.", 0x2E7D32, 14, true);
+  label_all_good = NewLabel("", 0x2E7D32, 14, true);
+  gtk_label_set_line_wrap(GTK_LABEL(label_all_good), TRUE);
   gtk_widget_set_no_show_all(label_all_good, TRUE);
   gtk_box_pack_start(GTK_BOX(column), label_all_good, FALSE, FALSE, 0);
   list_scroll = ui::NewScrolledFrame(BuildList());
   gtk_box_pack_start(GTK_BOX(column), list_scroll, TRUE, TRUE, 0);
-  label_hint = NewLabel("Doble clic en una fila para editar la entrada.", 0x505050, 12, false);
+  // One line at most, so that a group of thousands moves nothing; the whole
+  // line is its tooltip and accessible name.
+  label_group = NewLabel(kNoGroupText, 0x303030, 12, false);
+  gtk_label_set_ellipsize(GTK_LABEL(label_group), PANGO_ELLIPSIZE_END);
+  gtk_box_pack_start(GTK_BOX(column), label_group, FALSE, FALSE, 0);
+  label_hint = NewLabel(
+      "Pulse un título para ordenar por esa columna. Doble clic en una fila para editar la "
+      "entrada. Una entrada marcada «No revisar» sigue en la lista pero no cuenta.",
+      0x505050, 12, false);
+  gtk_label_set_line_wrap(GTK_LABEL(label_hint), TRUE);
+  gtk_widget_set_size_request(label_hint, kHintWidth, -1);
   gtk_box_pack_start(GTK_BOX(column), label_hint, FALSE, FALSE, 0);
-
-  GtkWidget* buttons = gtk_hbutton_box_new();
-  gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
-  button_close = gtk_button_new_with_label("Cerrar");
-  ui::SetAccessibleName(button_close, "Cerrar");
-  gtk_box_pack_start(GTK_BOX(buttons), button_close, FALSE, FALSE, 0);
-  gtk_box_pack_end(GTK_BOX(column), buttons, FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(column), BuildButtons(), FALSE, FALSE, 0);
   ui::PressOnEscape(gtk_window(), button_close);
   gtk_widget_show_all(column);
 }
 
 GtkWidget* THealthReport::BuildList() {
-  rows_ = gtk_list_store_new(kColumns, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
+  rows_ = gtk_list_store_new(kModelColumns, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+                             G_TYPE_STRING, G_TYPE_BOOLEAN, G_TYPE_INT);
   list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(rows_));
   g_object_unref(rows_);  // the view holds it now
   gtk_tree_view_set_enable_search(GTK_TREE_VIEW(list), FALSE);
   ui::SetAccessibleName(list, "Entradas con problemas");
-  AddTextColumn(list, "SERVICIO WEB", kService, 160);
-  AddTextColumn(list, "USUARIO", kUser, 130);
-  AddTextColumn(list, "PROBLEMAS", kProblems, 330, /*expand=*/true);
+  list_columns[0] = AddTextColumn(list, "SERVICIO WEB", kService, 150, 0);
+  list_columns[1] = AddTextColumn(list, "USUARIO", kUser, 130, 1);
+  list_columns[2] = AddTextColumn(list, "PROBLEMAS", kProblems, 400, 2, /*expand=*/true);
+  list_columns[3] = AddTextColumn(list, "GRUPO", kGroup, 70, 3);
+  list_columns[4] = NewColumn(list, "NO REVISAR", 96, 4);
+  GtkCellRenderer* check = gtk_cell_renderer_toggle_new();
+  g_object_set(check, "activatable", marks_changeable() ? TRUE : FALSE, nullptr);
+  gtk_tree_view_column_pack_start(list_columns[4], check, TRUE);
+  gtk_tree_view_column_add_attribute(list_columns[4], check, "active", kMarked);
+  auto on_toggled = +[](GtkCellRendererToggle*, gchar* path, gpointer self) {
+    auto* form = static_cast<THealthReport*>(self);
+    GtkTreePath* tree_path = gtk_tree_path_new_from_string(path);
+    const int report_row = tree_path != nullptr ? gtk_tree_path_get_indices(tree_path)[0] : -1;
+    if (tree_path != nullptr) gtk_tree_path_free(tree_path);
+    ui::RunGuarded(form->gtk_window(), [form, report_row] { form->listMarkToggled(report_row); });
+  };
+  g_signal_connect(check, "toggled", G_CALLBACK(on_toggled), this);
   // Every column has a fixed width and every row one line: the view measures
   // one row instead of 100,000.
   gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(list), TRUE);
   return list;
 }
 
+GtkWidget* THealthReport::BuildButtons() {
+  GtkWidget* buttons = gtk_hbox_new(FALSE, 8);
+  button_mark = gtk_button_new_with_label("No revisar");
+  ui::SetAccessibleName(button_mark, "No revisar");
+  gtk_widget_set_sensitive(button_mark, FALSE);
+  gtk_box_pack_start(GTK_BOX(buttons), button_mark, FALSE, FALSE, 0);
+  button_close = gtk_button_new_with_label("Cerrar");
+  ui::SetAccessibleName(button_close, "Cerrar");
+  gtk_widget_set_size_request(button_close, 96, -1);
+  gtk_box_pack_end(GTK_BOX(buttons), button_close, FALSE, FALSE, 0);
+  return buttons;
+}
+
 void THealthReport::ConnectHandlers() {
   OnClicked<&THealthReport::button_closeClick>(button_close, this);
+  OnClicked<&THealthReport::button_markClick>(button_mark, this);
   OnDeleteEvent<&THealthReport::button_closeClick>(window_, this);
   auto on_expose = +[](GtkWidget* drawn, GdkEventExpose*, gpointer self) -> gboolean {
     auto* form = static_cast<THealthReport*>(self);
     GtkAllocation area;
     gtk_widget_get_allocation(drawn, &area);
     cairo_t* cr = gdk_cairo_create(gtk_widget_get_window(drawn));
-    ui::RunGuarded(form->gtk_window(), [&] { form->DrawChart(cr, area); });
+    ui::RunGuarded(form->gtk_window(), [&] { DrawHealthChart(cr, drawn, area, form->report_); });
     cairo_destroy(cr);
     return FALSE;
   };
   g_signal_connect(chart, "expose-event", G_CALLBACK(on_expose), this);
+  ConnectList();
+}
+
+void THealthReport::ConnectList() {
   auto on_activated = +[](GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn*, gpointer self) {
     auto* form = static_cast<THealthReport*>(self);
     const int report_row = gtk_tree_path_get_indices(path)[0];
     ui::RunGuarded(form->gtk_window(), [form, report_row] { form->listRowActivated(report_row); });
   };
   g_signal_connect(list, "row-activated", G_CALLBACK(on_activated), this);
+  auto on_header = +[](GtkTreeViewColumn* column, gpointer self) {
+    auto* form = static_cast<THealthReport*>(self);
+    const int place = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(column), kColumnKey));
+    ui::RunGuarded(form->gtk_window(), [form, place] { form->listHeaderClicked(place); });
+  };
+  for (GtkTreeViewColumn* column : list_columns) {
+    g_signal_connect(column, "clicked", G_CALLBACK(on_header), this);
+  }
+  OnSignal<&THealthReport::listSelectionChanged>(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)),
+                                                 "changed", this);
 }
 
 void THealthReport::Refresh(std::size_t changed) {
@@ -289,7 +379,12 @@ void THealthReport::Refresh(std::size_t changed) {
   digests_[changed] = known_estimates_.DigestOf(entries_.entry(changed));
   if (!known_[changed]) --unknown_;
   known_[changed] = 1;
-  report_ = AuditEntries(entries_, estimates_, today_);
+  // An edited entry has another digest: its mark, if it had one, is gone,
+  // and the file forgets it too.
+  const bool was_marked = marked_[changed];
+  marked_[changed] = marks_.has_value() && marks_->IsMarked(entries_.entry(changed));
+  if (was_marked && !marked_[changed] && marks_changeable()) StoreMarks();
+  Audit();
   ShowReport();
   ShowProgress();
 }
@@ -300,90 +395,188 @@ void THealthReport::ShowReport() {
 }
 
 void THealthReport::ShowCounts() {
-  gtk_label_set_text(GTK_LABEL(label_summary), Summary(report_).c_str());
-  ui::SetAccessibleName(label_summary, Summary(report_).c_str());
-  atk_object_set_description(gtk_widget_get_accessible(chart), ChartDescription(report_).c_str());
+  SetLabel(label_summary, Summary(report_));
+  atk_object_set_description(gtk_widget_get_accessible(chart),
+                             HealthChartDescription(report_).c_str());
   gtk_widget_queue_draw(chart);
-  const bool all_good = report_.findings.empty();
+  const bool all_good = report_.with_problems == 0;
+  const bool listed = !report_.findings.empty();
+  SetLabel(label_all_good, AllGoodText(report_));
   gtk_widget_set_visible(label_all_good, all_good ? TRUE : FALSE);
-  gtk_widget_set_visible(label_hint, all_good ? FALSE : TRUE);
-  gtk_widget_set_visible(list_scroll, all_good ? FALSE : TRUE);
+  gtk_widget_set_visible(list_scroll, listed ? TRUE : FALSE);
+  gtk_widget_set_visible(label_group, listed ? TRUE : FALSE);
+  gtk_widget_set_visible(label_hint, listed ? TRUE : FALSE);
+  gtk_widget_set_visible(button_mark, listed ? TRUE : FALSE);
 }
 
 void THealthReport::FillList() {
   listed_at_ = g_get_monotonic_time();
+  const std::optional<std::size_t> selected = SelectedEntry();
+  const AuditColumn column = sort_.column < 0 ? AuditColumn::kService
+                                              : kColumns.at(static_cast<std::size_t>(sort_.column));
+  const std::vector<std::size_t> order = SortedFindings(entries_, report_, column, sort_.direction);
   // Filled away from the view: a view told of each row separately takes
   // seconds for 100,000 of them.
   g_object_ref(rows_);
   gtk_tree_view_set_model(GTK_TREE_VIEW(list), nullptr);
   gtk_list_store_clear(rows_);
-  for (const AuditFinding& finding : report_.findings) {
+  for (const std::size_t place : order) {
+    const AuditFinding& finding = report_.findings[place];
     const TData& entry = entries_.entry(finding.index);
+    const std::string group = finding.reused() ? GroupedCount(finding.reused_group + 1) : "";
+    const gint group_index = finding.reused() ? static_cast<gint>(finding.reused_group) : -1;
     gtk_list_store_insert_with_values(rows_, nullptr, -1, kIndex, static_cast<gint>(finding.index),
                                       kService, CellText(entry.servicio).c_str(), kUser,
                                       CellText(entry.usuario).c_str(), kProblems,
-                                      ProblemWords(finding).c_str(), -1);
+                                      ProblemWords(finding).c_str(), kGroup, group.c_str(), kMarked,
+                                      finding.marked ? TRUE : FALSE, kGroupIndex, group_index, -1);
   }
   gtk_tree_view_set_model(GTK_TREE_VIEW(list), GTK_TREE_MODEL(rows_));
   g_object_unref(rows_);
+  // A new model takes the arrows off the headers.
+  ShowSortArrows();
+  if (selected) SelectEntry(*selected);
+  listSelectionChanged();
+}
+
+void THealthReport::listHeaderClicked(int column) {
+  sort_ = NextSortOnClick(sort_, column);
+  FillList();
+}
+
+void THealthReport::ShowSortArrows() {
+  for (int k = 0; k < kColumnCount; ++k) {
+    const bool sorted = k == sort_.column && sort_.direction != SortDirection::kStored;
+    GtkTreeViewColumn* column = list_columns.at(static_cast<std::size_t>(k));
+    gtk_tree_view_column_set_sort_indicator(column, sorted ? TRUE : FALSE);
+    gtk_tree_view_column_set_sort_order(column, sort_.direction == SortDirection::kDescending
+                                                    ? GTK_SORT_DESCENDING
+                                                    : GTK_SORT_ASCENDING);
+  }
+}
+
+std::optional<std::size_t> THealthReport::EntryAt(int report_row) const {
+  GtkTreeIter iter;
+  if (report_row < 0 ||
+      !gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(rows_), &iter, nullptr, report_row)) {
+    return std::nullopt;
+  }
+  gint index = -1;
+  gtk_tree_model_get(GTK_TREE_MODEL(rows_), &iter, kIndex, &index, -1);
+  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return std::nullopt;
+  return static_cast<std::size_t>(index);
+}
+
+std::optional<std::size_t> THealthReport::SelectedEntry() const {
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter iter;
+  if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), &model,
+                                       &iter) ||
+      model == nullptr) {
+    return std::nullopt;
+  }
+  GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+  const int report_row = gtk_tree_path_get_indices(path)[0];
+  gtk_tree_path_free(path);
+  return EntryAt(report_row);
+}
+
+void THealthReport::SelectEntry(std::size_t row) {
+  GtkTreeModel* model = GTK_TREE_MODEL(rows_);
+  GtkTreeIter iter;
+  for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok;
+       ok = gtk_tree_model_iter_next(model, &iter)) {
+    gint index = -1;
+    gtk_tree_model_get(model, &iter, kIndex, &index, -1);
+    if (index != static_cast<gint>(row)) continue;
+    GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(list), path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+    return;
+  }
+}
+
+void THealthReport::listSelectionChanged() {
+  ShowSelectedGroup();
+  const std::optional<std::size_t> row = SelectedEntry();
+  const bool marked = row.has_value() && marked_[*row];
+  const char* text = marked ? "Revisar de nuevo" : "No revisar";
+  gtk_button_set_label(GTK_BUTTON(button_mark), text);
+  ui::SetAccessibleName(button_mark, text);
+  gtk_widget_set_sensitive(button_mark, row.has_value() && marks_changeable() ? TRUE : FALSE);
+}
+
+void THealthReport::ShowSelectedGroup() {
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter iter;
+  gint group = -1;
+  if (gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), &model,
+                                      &iter) &&
+      model != nullptr) {
+    gtk_tree_model_get(model, &iter, kGroupIndex, &group, -1);
+  }
+  const bool in_group =
+      group >= 0 && static_cast<std::size_t>(group) < report_.reused_groups.size();
+  const std::string text =
+      in_group ? GroupText(entries_, report_.reused_groups[static_cast<std::size_t>(group)],
+                           static_cast<std::size_t>(group))
+               : kNoGroupText;
+  SetLabel(label_group, text);
+  gtk_widget_set_tooltip_text(label_group, text.c_str());
+}
+
+void THealthReport::listMarkToggled(int report_row) {
+  const std::optional<std::size_t> row = EntryAt(report_row);
+  if (row && marks_changeable()) SetMarked(*row, !marked_[*row]);
+}
+
+void THealthReport::button_markClick() {
+  const std::optional<std::size_t> row = SelectedEntry();
+  if (row && marks_changeable()) SetMarked(*row, !marked_[*row]);
+}
+
+void THealthReport::SetMarked(std::size_t row, bool marked) {
+  const TData& entry = entries_.entry(row);
+  marks_->SetMarked(entry, marked);
+  if (!StoreMarks()) {
+    marks_->SetMarked(entry, !marked);
+    return;
+  }
+  marked_[row] = marked;
+  Audit();
+  ShowCounts();
+  // The row stays where it is, even in a list sorted by its mark, so that a
+  // click does not send it away; the order follows at the next sort.
+  GtkTreeModel* model = GTK_TREE_MODEL(rows_);
+  GtkTreeIter iter;
+  for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok;
+       ok = gtk_tree_model_iter_next(model, &iter)) {
+    gint index = -1;
+    gtk_tree_model_get(model, &iter, kIndex, &index, -1);
+    if (index == static_cast<gint>(row)) {
+      gtk_list_store_set(rows_, &iter, kMarked, marked ? TRUE : FALSE, -1);
+      break;
+    }
+  }
+  listSelectionChanged();
+}
+
+bool THealthReport::StoreMarks() {
+  try {
+    marks_->Store(entries_);
+    return true;
+  } catch (const fileio::FileError& error) {
+    ui::ShowError(gtk_window(), "No se pudieron guardar las marcas «No revisar» en " +
+                                    ui::ShownText(marks_path_) + ":\n" + error.what());
+    return false;
+  }
 }
 
 void THealthReport::listRowActivated(int report_row) {
   // The entry the list shows there: the counts may have moved on since the
   // list was filled.
-  GtkTreeIter iter;
-  if (report_row < 0 ||
-      !gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(rows_), &iter, nullptr, report_row)) {
-    return;
-  }
-  gint index = -1;
-  gtk_tree_model_get(GTK_TREE_MODEL(rows_), &iter, kIndex, &index, -1);
-  if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
-  const auto row = static_cast<std::size_t>(index);
-  if (edit_ && edit_(row, *this)) Refresh(row);
-}
-
-// One row per problem: its name, a bar of its share of all entries, "k de N".
-void THealthReport::DrawChart(cairo_t* cr, const GtkAllocation& area) const {
-  // A drawing area has its own window: it draws from its own corner.
-  cairo_translate(cr, 0, 4);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = pango_font_description_copy(gtk_widget_get_style(chart)->font_desc);
-  pango_font_description_set_absolute_size(font, 13 * PANGO_SCALE);
-  pango_layout_set_font_description(layout, font);
-  pango_font_description_free(font);
-  // The counts' column is as wide as its widest text, so that "k de N" shows
-  // every digit at any size; the bars take what is left.
-  const std::vector<ChartRow> rows = ChartRows(report_);
-  int count_width = kChartCountWidth;
-  for (const ChartRow& row : rows) {
-    pango_layout_set_text(layout, OutOf(row.count, report_.total).c_str(), -1);
-    int text_width = 0;
-    pango_layout_get_pixel_size(layout, &text_width, nullptr);
-    count_width = std::max(count_width, text_width + 14);
-  }
-  const double track = std::max(20, area.width - kChartLabelWidth - count_width);
-  double y = 0;
-  for (const ChartRow& row : rows) {
-    cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
-    DrawText(cr, layout, row.label, 0, y, kChartRowHeight);
-    ui::SetSourceRgb(cr, kTrackColour);
-    cairo_rectangle(cr, kChartLabelWidth, y + 5, track, kChartRowHeight - 10);
-    cairo_fill(cr);
-    if (report_.total != 0 && row.count != 0) {
-      const double share = static_cast<double>(row.count) / static_cast<double>(report_.total);
-      ui::SetSourceRgb(cr, row.colour);
-      // At least two pixels, so that one entry in 100,000 still shows.
-      cairo_rectangle(cr, kChartLabelWidth, y + 5, std::max(2.0, share * track),
-                      kChartRowHeight - 10);
-      cairo_fill(cr);
-    }
-    cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
-    DrawText(cr, layout, OutOf(row.count, report_.total), kChartLabelWidth + track + 10, y,
-             kChartRowHeight);
-    y += kChartRowHeight;
-  }
-  g_object_unref(layout);
+  const std::optional<std::size_t> row = EntryAt(report_row);
+  if (row && edit_ && edit_(*row, *this)) Refresh(*row);
 }
 
 }  // namespace pivra

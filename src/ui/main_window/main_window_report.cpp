@@ -11,9 +11,9 @@ void TForm2::OnSecurityReport() {
   // "Today" as the rest of the program sees it (tests fix it). A date that
   // cannot be read makes nothing old.
   const CivilDate today = ParseDateText(TodayDateText()).value_or(CivilDate{});
-  ShowHealthReport(*this, entries_, estimates_, today, [this](std::size_t row, TForm& report) {
-    return EditEntryFromReport(row, report);
-  });
+  ShowHealthReport(
+      *this, entries_, estimates_, today, store_,
+      [this](std::size_t row, TForm& report) { return EditEntryFromReport(row, report); });
 }
 
 bool TForm2::EditEntryFromReport(std::size_t row, TForm& report) {

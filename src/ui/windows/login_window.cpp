@@ -20,6 +20,12 @@ namespace {
 constexpr std::uint32_t kPanelColour = 0xFDFAC1;
 constexpr std::uint32_t kFallbackHighlight = 0x4B6983;
 constexpr int kRowHeight = 50;
+constexpr std::uint32_t kHintColour = 0x505050;
+constexpr int kNoUsersHintWidth = 232;  // inside the 240-pixel list's frame
+constexpr int kNoUsersHintMargin = 12;
+constexpr const char* kNoUsersText =
+    "Todavía no hay usuarios.\nPulse el icono de la persona, arriba a la derecha, para crear "
+    "uno.";
 
 // No focus rectangle and no gap between the 50-pixel rows.
 constexpr const char* kUserListStyle =
@@ -94,6 +100,7 @@ void TForm1::BuildWindow() {
   BuildHeader(fixed);
   BuildUserList();
   ui::PlaceAt(fixed, VST_login_scroll, 40, 136, 240, 144);
+  BuildNoUsersHint(fixed);
   BuildPasswordRow(fixed);
   BuildButtons(fixed);
   ui::SetTabOrder(fixed, {ed_password, VST_login_scroll, button_entrar, button_cerrar});
@@ -169,6 +176,29 @@ void TForm1::BuildUserList() {
   store_ = list.store;
 }
 
+// Inside the empty list's frame, where it hides nothing; a window of its own
+// keeps it above the list's.
+void TForm1::BuildNoUsersHint(GtkWidget* fixed) {
+  no_users_label = gtk_label_new(kNoUsersText);
+  gtk_label_set_line_wrap(GTK_LABEL(no_users_label), TRUE);
+  gtk_label_set_justify(GTK_LABEL(no_users_label), GTK_JUSTIFY_CENTER);
+  // As wide as the room its box leaves it: GTK centres the lines of a
+  // wrapped label only then.
+  gtk_widget_set_size_request(no_users_label, kNoUsersHintWidth - 2 * kNoUsersHintMargin, -1);
+  ui::SetFontPixels(no_users_label, 14);
+  ui::SetForeground(no_users_label, ui::ColorFromRgb(kHintColour));
+  ui::SetAccessibleName(no_users_label, kNoUsersText);
+  no_users_hint = gtk_event_box_new();
+  gtk_widget_set_name(no_users_hint, "no_users_hint");
+  gtk_widget_ensure_style(VST_login);
+  ui::SetBackground(no_users_hint, gtk_widget_get_style(VST_login)->base[GTK_STATE_NORMAL]);
+  gtk_container_set_border_width(GTK_CONTAINER(no_users_hint), kNoUsersHintMargin);
+  gtk_container_add(GTK_CONTAINER(no_users_hint), no_users_label);
+  gtk_widget_show(no_users_label);
+  gtk_widget_set_no_show_all(no_users_hint, TRUE);
+  ui::PlaceAt(fixed, no_users_hint, 44, 150, kNoUsersHintWidth, 116);
+}
+
 // A folder name need not be UTF-8: the list shows it readable, the bytes
 // stay as they are for the paths.
 std::string_view TForm1::VST_loginGetText(std::size_t index) const {
@@ -200,6 +230,9 @@ void TForm1::LoadUserList() {
   rows_ = std::move(scan.rows);
   ui::SetListRows(store_, rows_.size());
   gtk_window_set_title(gtk_window(), std::to_string(scan.count).c_str());
+  gtk_widget_set_visible(no_users_hint, rows_.empty() ? TRUE : FALSE);
+  atk_object_set_description(gtk_widget_get_accessible(VST_login),
+                             rows_.empty() ? kNoUsersText : "");
 }
 
 void TForm1::SelectFirstRow() {
@@ -269,6 +302,9 @@ void TForm1::CheckLogin() {
   }
   if (!credentials) {
     ui::ShowMessage(gtk_window(), "la clave NO es correcta");
+    // The text stays, selected: typing the password again replaces it.
+    gtk_widget_grab_focus(ed_password);
+    gtk_editable_select_region(GTK_EDITABLE(ed_password), 0, -1);
     return;
   }
   // The password (or a modern user's key) moves into the store: from here on

@@ -34,6 +34,9 @@ class TForm1 : public TForm {
   GtkWidget* ed_password;
   GtkWidget* button_entrar;
   GtkWidget* button_cerrar;
+  // Over the empty list while there is no user: how to create one.
+  GtkWidget* no_users_hint;  // an event box, above the list's own window
+  GtkWidget* no_users_label;
 
   // What the window reports; start-up decides what comes next.
   struct Reports {
@@ -69,6 +72,7 @@ class TForm1 : public TForm {
   void BuildWindow();
   void BuildHeader(GtkWidget* fixed);
   void BuildUserList();
+  void BuildNoUsersHint(GtkWidget* fixed);
   void BuildPasswordRow(GtkWidget* fixed);
   void BuildButtons(GtkWidget* fixed);
   void ConnectHandlers();
