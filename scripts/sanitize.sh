@@ -13,9 +13,11 @@ fi
 cmake --build "$asan_build" --target pivra_unit_tests pivra-cli \
   $(ninja -C "$asan_build" -t targets all 2>/dev/null | grep -q '^pivra_ui_tests:' && echo pivra_ui_tests)
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1"
+# Full stacks: GTK and GLib have no frame pointers, so the fast unwinder stops
+# at g_malloc and the suppressions by library could never match.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$PIVRA_ROOT/tests/sanitizer/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$PIVRA_ROOT/tests/sanitizer/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
 
 "$asan_build/bin/pivra_unit_tests" --gtest_brief=1
 /usr/bin/python3 "$PIVRA_ROOT/tests/cli/cli_test.py" "$asan_build/bin/pivra-cli"
