@@ -555,9 +555,17 @@ class App:
                 out.append(window)
         return out
 
-    def box(self, seconds=FIND_SECONDS):
-        """The message box on the screen (waits for it)."""
-        return Box(poll_until("a message box", lambda: (self.boxes() or [None])[-1], seconds))
+    def box(self, seconds=FIND_SECONDS, after=None):
+        """The message box on the screen (waits for it). With `after`, a box
+        just answered, waits until that one has given way to another."""
+        def newest():
+            boxes = self.boxes()
+            if not boxes:
+                return None
+            if after is not None and Box(boxes[-1]).text == after.text:
+                return None
+            return boxes[-1]
+        return Box(poll_until("a message box", newest, seconds))
 
     def no_box(self, seconds=1.0):
         """Fails if a box shows up within `seconds`."""

@@ -240,7 +240,7 @@ class MergeTest(TwoComputersCase):
         self.assertTrue(box.text.startswith("Se encontr"), box.text)
         self.assertTrue(box.text.endswith("; ¿combinarla ahora?"), box.text)  # one copy
         box.press("Sí")
-        told = a.box()
+        told = a.box(after=box)
         self.assertTrue(told.text.startswith("Se combinó"), told.text)
         self.assertIn("1 entradas llegaron de la otra copia", told.text)
         told.press("Aceptar")
