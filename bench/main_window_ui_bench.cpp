@@ -1,10 +1,11 @@
 // Times the real main window with 100,000 entries under a virtual X display:
 // from the first activation (vault read, decrypted and parsed) to the list's
-// first paint, and from a filter keystroke to the repainted list.
+// first paint, from a filter keystroke to the repainted list, and from a
+// click on a column header to the list repainted in its new order.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bin/main_window_ui_bench [rows]
 //
-// The last line sums up: first_paint_ms=N load_ms=N keystroke_max_ms=N
+// The last line sums up: first_paint_ms=N load_ms=N keystroke_max_ms=N sort_max_ms=N
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
@@ -86,6 +87,14 @@ double TimeKeystroke(TForm2& window, const char* text) {
   return NowMs() - start;
 }
 
+double TimeHeaderClick(TForm2& window, int column) {
+  const int paints_before = paints;
+  const double start = NowMs();
+  gtk_tree_view_column_clicked(window.VST_columns[static_cast<std::size_t>(column)]);
+  RunUntilPainted(paints_before);
+  return NowMs() - start;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,8 +146,15 @@ int main(int argc, char** argv) {
                 gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(window->VST)),
                                                nullptr));
   }
-  std::printf("first_paint_ms=%.1f load_ms=%.1f keystroke_max_ms=%.1f\n", first_paint,
-              loaded - start, keystroke_max);
+  double sort_max = 0;
+  // Service up, down, back to the stored order; user name up; e-mail up.
+  for (const int column : {1, 1, 1, 2, 3}) {
+    const double ms = TimeHeaderClick(*window, column);
+    sort_max = std::max(sort_max, ms);
+    std::printf("header click on column %d: %.1f ms\n", column, ms);
+  }
+  std::printf("first_paint_ms=%.1f load_ms=%.1f keystroke_max_ms=%.1f sort_max_ms=%.1f\n",
+              first_paint, loaded - start, keystroke_max, sort_max);
   window.reset();
   pivra::DestroyWindows();
   std::system(("rm -rf '" + folder + "'").c_str());

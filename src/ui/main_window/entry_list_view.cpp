@@ -1,6 +1,7 @@
 #include "ui/main_window/entry_list_view.h"
 
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 #include "ui/kit/message_boxes.h"
@@ -113,7 +114,13 @@ void EntryListView::AddColumn(int k) {
   gtk_tree_view_column_set_fixed_width(column, kColumns[k].width);
   gtk_tree_view_column_set_resizable(column, TRUE);
   gtk_tree_view_column_set_reorderable(column, TRUE);
-  gtk_tree_view_column_set_clickable(column, FALSE);  // no sorting
+  gtk_tree_view_column_set_clickable(column, TRUE);
+  auto clicked = +[](GtkTreeViewColumn* clicked_column, gpointer self) {
+    auto* list = static_cast<EntryListView*>(self);
+    RunGuarded(list->window_,
+               [list, clicked_column] { list->SortByColumn(ColumnIndexOf(clicked_column)); });
+  };
+  g_signal_connect(column, "clicked", reinterpret_cast<GCallback>(clicked), this);
   if (k == 1) {
     GtkCellRenderer* icon = gtk_cell_renderer_pixbuf_new();
     gtk_cell_renderer_set_fixed_size(icon, -1, cell_height_);
@@ -252,8 +259,20 @@ void EntryListView::BlockSignals(bool block) {
 }
 
 void EntryListView::Rebuild(std::optional<std::size_t> cursor) {
+  Reattach(cursor, nullptr);
+}
+
+void EntryListView::Reattach(std::optional<std::size_t> cursor,
+                             const std::function<void(ViewOrder&)>& change) {
   BlockSignals(true);
   gtk_tree_view_set_model(GTK_TREE_VIEW(view_), nullptr);
+  // A change that fails leaves the order as it was; the view takes it back.
+  std::exception_ptr failed;
+  try {
+    if (change) change(Model::Order(model_));
+  } catch (...) {
+    failed = std::current_exception();
+  }
   Model::Rebuild(model_);
   ForgetCellTexts(view_);
   gtk_tree_view_set_model(GTK_TREE_VIEW(view_), model_);
@@ -269,25 +288,59 @@ void EntryListView::Rebuild(std::optional<std::size_t> cursor) {
   SelectShownRowsOfList();
   BlockSignals(false);
   gtk_widget_queue_draw(view_);
+  if (failed) std::rethrow_exception(failed);
+}
+
+void EntryListView::SortByColumn(int k) {
+  const SortChoice next = NextSortOnClick(sort_choice(), k);
+  const std::optional<std::size_t> cursor = CursorEntry();
+  Reattach(cursor, [this, &next](ViewOrder& order) { order.Sort(entries_, next); });
+  ShowSortArrows();
+  if (const std::optional<std::size_t> shown = cursor ? VisiblePositionOf(*cursor) : std::nullopt) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(*shown), -1);
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view_), path, nullptr, FALSE, 0.0f, 0.0f);
+    gtk_tree_path_free(path);
+  }
+}
+
+const SortChoice& EntryListView::sort_choice() const {
+  return Model::Order(model_).choice();
+}
+
+// The usual arrow on the header of the column sorted by, none on the others.
+void EntryListView::ShowSortArrows() {
+  const SortChoice& choice = sort_choice();
+  for (int k = 0; k < kColumnCount; ++k) {
+    const bool sorted = choice.column == k && choice.direction != SortDirection::kStored;
+    gtk_tree_view_column_set_sort_indicator(column(k), sorted);
+    gtk_tree_view_column_set_sort_order(column(k), choice.direction == SortDirection::kDescending
+                                                       ? GTK_SORT_DESCENDING
+                                                       : GTK_SORT_ASCENDING);
+  }
+}
+
+std::optional<std::size_t> EntryListView::FirstSelected() const {
+  return Model::Order(model_).FirstSelected(entries_);
 }
 
 bool EntryListView::ShowsListAsIs() const {
   return Model::ShowsListAsIs(model_);
 }
 
-void EntryListView::RowsReplaced(const EntryList&) {
-  Rebuild(std::nullopt);
+void EntryListView::RowsReplaced(const EntryList& list) {
+  Reattach(std::nullopt, [&list](ViewOrder& order) { order.RowsReplaced(list); });
   if (listener_.cursor_changed) listener_.cursor_changed();
 }
 
-void EntryListView::RowsDeleted(const EntryList&, std::span<const std::size_t> removed) {
+void EntryListView::RowsDeleted(const EntryList& list, std::span<const std::size_t> removed) {
   // The model still holds the rows as they were before the delete.
-  Rebuild(EntryList::IndexAfterRemoval(CursorEntry(), removed));
+  Reattach(EntryList::IndexAfterRemoval(CursorEntry(), removed),
+           [&list, removed](ViewOrder& order) { order.RowsDeleted(list, removed); });
   if (listener_.cursor_changed) listener_.cursor_changed();
 }
 
 void EntryListView::RowAppended(const EntryList&, std::size_t row) {
-  Model::RowAppended(model_);
+  Model::RowAppended(model_, row);
   if (const std::optional<std::size_t> shown = Model::PositionOf(model_, row)) {
     GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(*shown), -1);
     gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view_), path, nullptr, FALSE, 0.0f, 0.0f);

@@ -1,7 +1,7 @@
 // The main list VST as one object: a GtkTreeView in fixed-height mode over a
 // model that presents the visible rows of the window's EntryList, in list
-// order, with the selection kept in the entry list (so that rows hidden by
-// the filter stay selected).
+// order or sorted by a column (a click on its header), with the selection
+// kept in the entry list (so that rows hidden by the filter stay selected).
 //
 // Filtering can hide or show every row at once, and a tree view told of each
 // row separately would take seconds for 100,000 rows. So a change of the
@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "vault/entry_list.h"
+#include "vault/view_order.h"
 
 namespace pivra::ui {
 
@@ -59,6 +60,14 @@ class EntryListView : private EntryListListener {
   // none in the list).
   void ShowSelectionOfList();
 
+  // What a click on the header of column `k` does: sorts the view by it, up,
+  // then down, then in the stored order again. The cursor and the selection
+  // stay on their rows, and the cursor's row is scrolled into view.
+  void SortByColumn(int k);
+  const SortChoice& sort_choice() const;
+
+  // The first selected row in the order shown (hidden rows included).
+  std::optional<std::size_t> FirstSelected() const;
   // The list index of the row with the cursor, of the row at `iter`, and
   // where row `entry` is shown (nothing when hidden).
   std::optional<std::size_t> CursorEntry() const;
@@ -79,6 +88,9 @@ class EntryListView : private EntryListListener {
   void BlockSignals(bool block);
   void SelectShownRowsOfList();
   void TakeSelectionFromView();
+  void ShowSortArrows();
+  // Lets go of the model, lets `change` reorder it, and takes it back.
+  void Reattach(std::optional<std::size_t> cursor, const std::function<void(ViewOrder&)>& change);
   static void VSTGetText(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
                          GtkTreeIter* iter, gpointer column) noexcept;
   static void VSTGetImageIndex(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
@@ -87,9 +99,10 @@ class EntryListView : private EntryListListener {
   // The model over the visible rows (entry_list_view_model.cpp).
   struct Model {
     static GtkTreeModel* New(const EntryList& list);  // one reference, the caller's
+    static ViewOrder& Order(GtkTreeModel* model);     // changed with views detached only
     static void Rebuild(GtkTreeModel* model);         // views detached first
     static bool ShowsListAsIs(GtkTreeModel* model);
-    static void RowAppended(GtkTreeModel* model);
+    static void RowAppended(GtkTreeModel* model, std::size_t entry);
     static void RowChanged(GtkTreeModel* model, std::size_t entry);
     static std::size_t VisibleCount(GtkTreeModel* model);
     static std::optional<std::size_t> EntryAt(GtkTreeModel* model, GtkTreeIter* iter);

@@ -1,8 +1,10 @@
-// The GtkTreeModel of the main list: the visible rows of an EntryList.
+// The GtkTreeModel of the main list: the visible rows of an EntryList, in
+// the order its ViewOrder gives.
 #include "ui/main_window/entry_list_view.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 namespace pivra::ui {
@@ -10,8 +12,9 @@ namespace {
 
 struct ModelState {
   const EntryList* list = nullptr;
-  std::vector<std::uint32_t> visible;  // list indexes of the shown rows, ascending
+  ViewOrder order;  // the list indexes of the shown rows, in the order shown
   gint stamp = 1;
+  std::size_t shown() const { return order.shown_count(); }
 };
 
 struct EntryListModel {
@@ -56,7 +59,7 @@ void SetIter(const ModelState& state, GtkTreeIter* iter, std::size_t position) {
 std::optional<std::size_t> IterPosition(const ModelState& state, const GtkTreeIter* iter) {
   if (iter == nullptr || iter->stamp != state.stamp) return std::nullopt;
   const std::size_t position = GPOINTER_TO_SIZE(iter->user_data);
-  if (position >= state.visible.size()) return std::nullopt;
+  if (position >= state.shown()) return std::nullopt;
   return position;
 }
 
@@ -76,7 +79,7 @@ gboolean GetIter(GtkTreeModel* model, GtkTreeIter* iter, GtkTreePath* path) {
   const ModelState& state = State(model);
   if (gtk_tree_path_get_depth(path) != 1) return FALSE;
   const gint index = gtk_tree_path_get_indices(path)[0];
-  if (index < 0 || static_cast<std::size_t>(index) >= state.visible.size()) return FALSE;
+  if (index < 0 || static_cast<std::size_t>(index) >= state.shown()) return FALSE;
   SetIter(state, iter, static_cast<std::size_t>(index));
   return TRUE;
 }
@@ -91,21 +94,21 @@ void GetValue(GtkTreeModel* model, GtkTreeIter* iter, gint, GValue* value) {
   const ModelState& state = State(model);
   g_value_init(value, G_TYPE_UINT);
   if (const std::optional<std::size_t> position = IterPosition(state, iter)) {
-    g_value_set_uint(value, state.visible[*position]);
+    g_value_set_uint(value, state.order.StoredRow(*position));
   }
 }
 
 gboolean IterNext(GtkTreeModel* model, GtkTreeIter* iter) {
   const ModelState& state = State(model);
   const std::optional<std::size_t> position = IterPosition(state, iter);
-  if (!position || *position + 1 >= state.visible.size()) return FALSE;
+  if (!position || *position + 1 >= state.shown()) return FALSE;
   SetIter(state, iter, *position + 1);
   return TRUE;
 }
 
 gboolean IterNthChild(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter* parent, gint n) {
   const ModelState& state = State(model);
-  if (parent != nullptr || n < 0 || static_cast<std::size_t>(n) >= state.visible.size()) {
+  if (parent != nullptr || n < 0 || static_cast<std::size_t>(n) >= state.shown()) {
     return FALSE;
   }
   SetIter(state, iter, static_cast<std::size_t>(n));
@@ -121,7 +124,7 @@ gboolean IterHasChild(GtkTreeModel*, GtkTreeIter*) {
 }
 
 gint IterNChildren(GtkTreeModel* model, GtkTreeIter* iter) {
-  return iter == nullptr ? static_cast<gint>(State(model).visible.size()) : 0;
+  return iter == nullptr ? static_cast<gint>(State(model).shown()) : 0;
 }
 
 gboolean IterParent(GtkTreeModel*, GtkTreeIter*, GtkTreeIter*) {
@@ -143,60 +146,78 @@ void ModelInterfaceInit(GtkTreeModelIface* iface) {
   iface->iter_parent = IterParent;
 }
 
+// Tells the view of a change at `position` (a row inserted there, or changed).
+using RowSignal = void (*)(GtkTreeModel*, GtkTreePath*, GtkTreeIter*);
+void TellRow(GtkTreeModel* model, std::size_t position, RowSignal signal) {
+  GtkTreeIter iter;
+  SetIter(State(model), &iter, position);
+  GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(position), -1);
+  signal(model, path, &iter);
+  gtk_tree_path_free(path);
+}
+
+// A shown row went from view row `from` to `to`; the rows between moved by one.
+void TellMoved(GtkTreeModel* model, std::size_t from, std::size_t to) {
+  std::vector<gint> new_order(State(model).shown());
+  std::iota(new_order.begin(), new_order.end(), 0);
+  if (from < to) {
+    std::rotate(new_order.begin() + static_cast<std::ptrdiff_t>(from),
+                new_order.begin() + static_cast<std::ptrdiff_t>(from) + 1,
+                new_order.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+  } else {
+    std::rotate(new_order.begin() + static_cast<std::ptrdiff_t>(to),
+                new_order.begin() + static_cast<std::ptrdiff_t>(from),
+                new_order.begin() + static_cast<std::ptrdiff_t>(from) + 1);
+  }
+  GtkTreePath* root = gtk_tree_path_new();
+  gtk_tree_model_rows_reordered(model, root, nullptr, new_order.data());
+  gtk_tree_path_free(root);
+}
+
 }  // namespace
 
 GtkTreeModel* EntryListView::Model::New(const EntryList& list) {
   auto* model = static_cast<EntryListModel*>(g_object_new(entry_list_model_get_type(), nullptr));
   model->state->list = &list;
-  Rebuild(GTK_TREE_MODEL(model));
+  model->state->order.RowsReplaced(list);
   return GTK_TREE_MODEL(model);
+}
+
+ViewOrder& EntryListView::Model::Order(GtkTreeModel* model) {
+  return State(model).order;
 }
 
 void EntryListView::Model::Rebuild(GtkTreeModel* model) {
   ModelState& state = State(model);
   ++state.stamp;  // iterators from before are void
-  state.visible.clear();
-  const EntryList& list = *state.list;
-  state.visible.reserve(list.VisibleCount());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!list.row(i).hidden) state.visible.push_back(static_cast<std::uint32_t>(i));
-  }
+  state.order.ShowRows(*state.list);
 }
 
 bool EntryListView::Model::ShowsListAsIs(GtkTreeModel* model) {
   const ModelState& state = State(model);
-  const EntryList& list = *state.list;
-  std::size_t position = 0;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list.row(i).hidden) continue;
-    if (position == state.visible.size() || state.visible[position] != i) return false;
-    ++position;
-  }
-  return position == state.visible.size();
+  return state.order.ShowsListAsIs(*state.list);
 }
 
-void EntryListView::Model::RowAppended(GtkTreeModel* model) {
+void EntryListView::Model::RowAppended(GtkTreeModel* model, std::size_t entry) {
   ModelState& state = State(model);
-  state.visible.push_back(static_cast<std::uint32_t>(state.list->size() - 1));
-  GtkTreeIter iter;
-  SetIter(state, &iter, state.visible.size() - 1);
-  GtkTreePath* path = GetPath(model, &iter);
-  gtk_tree_model_row_inserted(model, path, &iter);
-  gtk_tree_path_free(path);
+  ++state.stamp;
+  if (const std::optional<std::size_t> shown = state.order.RowAppended(*state.list, entry)) {
+    TellRow(model, *shown, gtk_tree_model_row_inserted);
+  }
 }
 
 void EntryListView::Model::RowChanged(GtkTreeModel* model, std::size_t entry) {
-  const std::optional<std::size_t> position = PositionOf(model, entry);
-  if (!position) return;
-  GtkTreeIter iter;
-  SetIter(State(model), &iter, *position);
-  GtkTreePath* path = GetPath(model, &iter);
-  gtk_tree_model_row_changed(model, path, &iter);
-  gtk_tree_path_free(path);
+  ModelState& state = State(model);
+  ++state.stamp;
+  const ViewOrder::Move move = state.order.RowChanged(*state.list, entry);
+  // A change keeps the row's flags, so a row shown before is shown after.
+  if (!move.from || !move.to) return;
+  if (*move.from != *move.to) TellMoved(model, *move.from, *move.to);
+  TellRow(model, *move.to, gtk_tree_model_row_changed);
 }
 
 std::size_t EntryListView::Model::VisibleCount(GtkTreeModel* model) {
-  return State(model).visible.size();
+  return State(model).shown();
 }
 
 // While the list is being replaced (a load that reports its error in a box
@@ -205,8 +226,10 @@ std::size_t EntryListView::Model::VisibleCount(GtkTreeModel* model) {
 std::optional<std::size_t> EntryListView::Model::EntryAt(GtkTreeModel* model, GtkTreeIter* iter) {
   const ModelState& state = State(model);
   const std::optional<std::size_t> position = IterPosition(state, iter);
-  if (!position || state.visible[*position] >= state.list->size()) return std::nullopt;
-  return state.visible[*position];
+  if (!position) return std::nullopt;
+  const std::size_t row = state.order.StoredRow(*position);
+  if (row >= state.list->size()) return std::nullopt;
+  return row;
 }
 
 std::optional<std::size_t> EntryListView::Model::EntryAtPath(GtkTreeModel* model,
@@ -218,14 +241,11 @@ std::optional<std::size_t> EntryListView::Model::EntryAtPath(GtkTreeModel* model
 
 std::optional<std::size_t> EntryListView::Model::PositionOf(GtkTreeModel* model,
                                                             std::size_t entry) {
-  const std::vector<std::uint32_t>& visible = State(model).visible;
-  const auto found = std::lower_bound(visible.begin(), visible.end(), entry);
-  if (found == visible.end() || *found != entry) return std::nullopt;
-  return static_cast<std::size_t>(found - visible.begin());
+  return State(model).order.ViewRow(entry);
 }
 
 std::size_t EntryListView::Model::EntryAtPosition(GtkTreeModel* model, std::size_t position) {
-  return State(model).visible.at(position);
+  return State(model).order.StoredRow(position);
 }
 
 }  // namespace pivra::ui

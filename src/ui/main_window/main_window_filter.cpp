@@ -81,7 +81,7 @@ void TForm2::ShowFilteredRows() {
 }
 
 std::optional<std::size_t> TForm2::PeekSelectedEntry() const {
-  return entries_.FirstSelected();
+  return list_ ? list_->FirstSelected() : entries_.FirstSelected();
 }
 
 std::optional<std::size_t> TForm2::GetSelectedEntry() {
