@@ -6,6 +6,8 @@
 
 #include "main_window_fixture.h"
 #include "ui/app/app_state.h"
+#include "ui/kit/secret_clipboard.h"
+#include "ui/kit/widgets.h"
 
 namespace pivra::test {
 namespace {
@@ -34,7 +36,42 @@ const char* Text(GtkWidget* entry) {
   return gtk_entry_get_text(GTK_ENTRY(entry));
 }
 
-class DetailsWindowTest : public MainWindowTest {};
+class DetailsWindowTest : public MainWindowTest {
+ protected:
+  void TearDown() override {
+    ui::ClearCopiedSecret();
+    MainWindowTest::TearDown();
+  }
+};
+
+std::string ClipboardText() {
+  gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  std::string out = text != nullptr ? text : "";
+  g_free(text);
+  return out;
+}
+
+std::vector<std::string> ItemNames(GtkWidget* menu) {
+  std::vector<std::string> names;
+  GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* i = items; i != nullptr; i = i->next) {
+    if (!GTK_IS_SEPARATOR_MENU_ITEM(i->data))
+      names.push_back(ui::AccessibleName(GTK_WIDGET(i->data)));
+  }
+  g_list_free(items);
+  return names;
+}
+
+void ActivateItem(GtkWidget* menu, const std::string& name) {
+  GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* i = items; i != nullptr; i = i->next) {
+    if (!GTK_IS_SEPARATOR_MENU_ITEM(i->data) && ui::AccessibleName(GTK_WIDGET(i->data)) == name) {
+      gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), GTK_WIDGET(i->data), TRUE);
+    }
+  }
+  g_list_free(items);
+  DrainEvents();
+}
 
 TEST_F(DetailsWindowTest, FillShowsTheEntryAndSixLinesOfDetails) {
   TForm2& main = OpenMainWindow();
@@ -166,6 +203,57 @@ TEST_F(DetailsWindowTest, ADoubleClickShowsTheFirstSelectedEntryModallyInsteadOf
   main.VSTDblClick();
   EXPECT_TRUE(main.Visible());
   EXPECT_TRUE(responder_.boxes.empty());
+}
+
+TEST_F(DetailsWindowTest, ItsMenusAndKeysCopyTheEntryShown) {
+  TForm2& main = OpenMainWindow();
+  SelectRows({3});
+  const TData entry = main.entries().entry(3);
+  const std::vector<std::string> commands = {"Copiar usuario", "Copiar contraseña", "Copiar e-mail",
+                                             "Abrir WEB y copiar contraseña"};
+  std::vector<std::string> window_menu, field_menu;
+  std::string by_menu, by_ctrl_b, by_password_item, by_selection, title;
+  RunSoon([&] {
+    TForm4* details = FindWindow<TForm4>("Form4");
+    ASSERT_NE(details, nullptr);
+    // A right click beside the fields shows the copy menu.
+    SendRightClick(details->window(), gtk_widget_get_window(details->window()), 20, 180);
+    DrainEvents();
+    EXPECT_TRUE(gtk_widget_get_visible(details->copy_menu));
+    window_menu = ItemNames(details->copy_menu);
+    ActivateItem(details->copy_menu, "Copiar e-mail");
+    by_menu = ClipboardText();
+    // A field's own menu ends with the same commands.
+    GtkWidget* own = gtk_menu_new();
+    g_object_ref_sink(own);
+    g_signal_emit_by_name(details->Edit1, "populate-popup", own);
+    field_menu = ItemNames(own);
+    gtk_widget_destroy(own);
+    g_object_unref(own);
+
+    gtk_widget_grab_focus(details->Edit1);
+    SendKey(details->window(), GDK_KEY_b, GDK_CONTROL_MASK);
+    by_ctrl_b = ClipboardText();
+    SendRightClick(details->window(), gtk_widget_get_window(details->window()), 20, 180);
+    ActivateItem(details->copy_menu, "Copiar contraseña");
+    by_password_item = ClipboardText();
+    title = gtk_window_get_title(details->gtk_window());
+    // Ctrl+C stays the field's own: it copies the text selected there.
+    gtk_widget_grab_focus(details->Edit2);
+    gtk_editable_select_region(GTK_EDITABLE(details->Edit2), 0, 3);
+    SendKey(details->window(), GDK_KEY_c, GDK_CONTROL_MASK);
+    by_selection = ClipboardText();
+    SendDeleteEvent(details->window());
+  });
+  main.VSTDblClick();
+  EXPECT_EQ(window_menu, commands);
+  ASSERT_GE(field_menu.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(field_menu.end() - 4, field_menu.end()), commands);
+  EXPECT_EQ(by_menu, entry.email);
+  EXPECT_EQ(by_ctrl_b, entry.usuario);
+  EXPECT_EQ(by_password_item, entry.password);
+  EXPECT_NE(title.find("Contraseña copiada; se borrará en 30 s"), std::string::npos) << title;
+  EXPECT_EQ(by_selection, entry.email.substr(0, 3));
 }
 
 }  // namespace

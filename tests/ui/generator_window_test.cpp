@@ -260,7 +260,7 @@ TEST_F(GeneratorWindowTest, CopiarPutsThePreviewOnTheClipboardAsASecret) {
   EXPECT_EQ(TextOf(field_), "");
   EXPECT_EQ(copied_password.size(), 20u);
   EXPECT_NE(copied_phrase.find('-'), std::string::npos);
-  EXPECT_EQ(note, "Copiada al portapapeles.");
+  EXPECT_EQ(note, "Copiada; se borrará del portapapeles en 30 s.");
   EXPECT_TRUE(hinted);
 }
 

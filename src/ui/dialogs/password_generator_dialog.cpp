@@ -481,7 +481,9 @@ void TPasswordGenerator::button_copyClick() {
   const std::string_view text = gtk_entry_get_text(GTK_ENTRY(password));
   if (text.empty()) return;
   if (ui::CopySecret(text)) {
-    ShowMessage("Copiada al portapapeles.", false);
+    ShowMessage("Copiada; se borrará del portapapeles en " +
+                    std::to_string(ui::SecretClearSeconds()) + " s.",
+                false);
   } else {
     ShowMessage("No se pudo copiar al portapapeles.", true);
   }

@@ -27,6 +27,7 @@ struct CopiedSecret {
 };
 CopiedSecret copied;
 guint clear_delay_ms = kClearDelayMs;
+int clear_seconds = static_cast<int>(kClearDelayMs / 1000);  // what the user chose
 
 GtkClipboard* Clipboard() {
   return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
@@ -227,7 +228,12 @@ void ClearCopiedSecret() {
 }
 
 void SetSecretClearSeconds(int seconds) {
-  clear_delay_ms = seconds > 0 ? static_cast<guint>(seconds) * 1000 : kClearDelayMs;
+  clear_seconds = seconds > 0 ? seconds : kClearDelayMs / 1000;
+  clear_delay_ms = static_cast<guint>(clear_seconds) * 1000;
+}
+
+int SecretClearSeconds() {
+  return clear_seconds;
 }
 
 void SetSecretClearDelayForTesting(guint milliseconds) {

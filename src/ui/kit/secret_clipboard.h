@@ -32,6 +32,8 @@ void ClearCopiedSecret();
 
 // How long the secrets copied from now on stay on the clipboard.
 void SetSecretClearSeconds(int seconds);
+// The time set, for telling the user.
+int SecretClearSeconds();
 // The same in milliseconds; 0 restores 30 seconds.
 void SetSecretClearDelayForTesting(guint milliseconds);
 

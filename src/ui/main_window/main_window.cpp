@@ -36,7 +36,6 @@ TForm2::~TForm2() {
   entries_.RemoveListener(this);
   entries_.RemoveListener(&estimates_);
   if (activation_idle_ != 0) g_source_remove(activation_idle_);
-  if (title_timer_ != 0) g_source_remove(title_timer_);
   DropAdoptedWindows();
   DisconnectHandlersBelow(window_, this);
   DisconnectHandlersBelow(PopupMenu1, this);

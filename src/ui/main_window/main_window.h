@@ -14,6 +14,7 @@
 #include "accounts/session_settings.h"
 #include "accounts/user_lock.h"
 #include "passwords/password_estimates.h"
+#include "ui/kit/entry_copy.h"
 #include "ui/kit/form.h"
 #include "ui/kit/vault_prompts.h"
 #include "ui/kit/widgets.h"
@@ -131,7 +132,7 @@ class TForm2 : public TForm, private EntryListListener {
   void RefreshCount();
   void ShowAllRows();
   void ApplyFilter(int field_index, const std::string& text);
-  // The first selected row in list order (hidden or not). GetSelectedEntry
+  // The first selected row in the order shown (hidden or not). GetSelectedEntry
   // shows "Seleccione un item primero!" when there is none.
   std::optional<std::size_t> GetSelectedEntry();
   std::optional<std::size_t> PeekSelectedEntry() const;
@@ -258,9 +259,7 @@ class TForm2 : public TForm, private EntryListListener {
   bool LockShortcut(const GdkEventKey& key);
   // Copying and the list's shortcuts (main_window_copy.cpp).
   bool ListShortcut(const GdkEventKey& key);
-  void CopyPlain(const std::string& text, const char* confirmation);
-  void CopyPasswordOf(std::size_t row);
-  void ConfirmCopy(const std::string& text);
+  void CopySelected(ui::CopyCommand command);
   enum class LockKind { kManual, kAutomatic };
   void RequestLock(LockKind kind);
   void LockNow(LockKind kind);
@@ -296,8 +295,7 @@ class TForm2 : public TForm, private EntryListListener {
   bool activating_ = false;
   bool ignore_return_activation_ = false;
   gulong reveal_clicked_id_ = 0;
-  guint title_timer_ = 0;    // a copy's confirmation is in the title until it fires
-  std::string plain_title_;  // the title without it
+  ui::TitleNotice copy_notice_{gtk_window()};  // a copy's confirmation
   // While locked: the lock window, and what the main window showed.
   bool locked_ = false;
   bool lock_requested_ = false;

@@ -85,6 +85,10 @@ TForm4& TForm2::FillDetailsWindow(const TData& entry) {
 void TForm2::OpenDetails(std::size_t row, bool modal) {
   Hide();
   TForm4& details = FillDetailsWindow(entries_.entry(row));
+  // The main window is hidden meanwhile, so the row stays where it is.
+  details.CopiesFrom([this, row]() -> const TData* {
+    return row < entries_.size() ? &entries_.entry(row) : nullptr;
+  });
   if (!modal) OpenEntryWeb(entries_.entry(row), ui::AppAddressOpener());
   if (modal) {
     details.ShowModal();

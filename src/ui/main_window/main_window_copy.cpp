@@ -1,76 +1,33 @@
-// Copying in one step ("Copiar usuario", "Copiar contraseña", "Copiar
-// e-mail", "Abrir WEB y copiar contraseña") and the main list's keyboard
-// shortcuts. A password goes through the secret clipboard; each copy is
-// confirmed for a moment in the window's title, which hides nothing.
+// Copying in one step from the selected row and the main list's keyboard
+// shortcuts.
 #include <gdk/gdkkeysyms.h>
 
-#include <string>
-
 #include "ui/kit/browser_opener.h"
-#include "ui/kit/secret_clipboard.h"
 #include "ui/main_window/main_window.h"
 #include "vault/entry_web_address.h"
 
 namespace pivra {
-namespace {
 
-constexpr guint kConfirmationMs = 3000;
-
-}  // namespace
+void TForm2::CopySelected(ui::CopyCommand command) {
+  if (const std::optional<std::size_t> row = GetSelectedEntry()) {
+    ui::RunCopyCommand(command, entries_.entry(*row), copy_notice_);
+  }
+}
 
 void TForm2::CopyUserName() {
-  if (const std::optional<std::size_t> row = GetSelectedEntry()) {
-    CopyPlain(entries_.entry(*row).usuario, "Usuario copiado");
-  }
+  CopySelected(ui::CopyCommand::kUserName);
 }
 
 void TForm2::CopyEmail() {
-  if (const std::optional<std::size_t> row = GetSelectedEntry()) {
-    CopyPlain(entries_.entry(*row).email, "E-mail copiado");
-  }
+  CopySelected(ui::CopyCommand::kEmail);
 }
 
 void TForm2::CopyPassword() {
-  if (const std::optional<std::size_t> row = GetSelectedEntry()) CopyPasswordOf(*row);
+  CopySelected(ui::CopyCommand::kPassword);
 }
 
 void TForm2::OpenWebAndCopyPassword() {
-  const std::optional<std::size_t> row = GetSelectedEntry();
-  if (!row) return;
-  CopyPasswordOf(*row);
-  OpenEntryWeb(entries_.entry(*row), ui::AppAddressOpener());
-}
-
-void TForm2::CopyPlain(const std::string& text, const char* confirmation) {
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
-                         static_cast<gint>(text.size()));
-  ConfirmCopy(confirmation);
-}
-
-void TForm2::CopyPasswordOf(std::size_t row) {
-  if (!ui::CopySecret(entries_.entry(row).password)) {
-    ConfirmCopy("No se pudo usar el portapapeles");
-    return;
-  }
-  ConfirmCopy("Contraseña copiada; se borrará en " +
-              std::to_string(session_settings_.clipboard_seconds) + " s");
-}
-
-// The title says it for a moment, then goes back to what it was.
-void TForm2::ConfirmCopy(const std::string& text) {
-  if (title_timer_ == 0) plain_title_ = gtk_window_get_title(gtk_window());
-  if (title_timer_ != 0) g_source_remove(title_timer_);
-  const std::string shown = plain_title_ + " — " + text;
-  gtk_window_set_title(gtk_window(), shown.c_str());
-  title_timer_ = g_timeout_add(
-      kConfirmationMs,
-      [](gpointer self) -> gboolean {
-        auto* form = static_cast<TForm2*>(self);
-        form->title_timer_ = 0;
-        gtk_window_set_title(form->gtk_window(), form->plain_title_.c_str());
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  CopySelected(ui::CopyCommand::kWebAndPassword);
 }
 
 // Ctrl+F and Ctrl+N anywhere in the window; Escape empties the filter; the

@@ -95,10 +95,16 @@ void TForm2::BuildListMenu() {
   MenuItem4 = PictureItem(PopupMenu2, "Abrir WEB (Login)", MenuItemKind::kWebLogin);
   MenuItem7 = PictureItem(PopupMenu2, "Abrir WEB", MenuItemKind::kWeb);
   MenuItem8 = PictureItem(PopupMenu2, "Editar...", MenuItemKind::kEdit);
-  copy_user_item = PictureItem(PopupMenu2, "Copiar usuario", MenuItemKind::kEdit);
-  copy_password_item = PictureItem(PopupMenu2, "Copiar contraseña", MenuItemKind::kEdit);
-  copy_email_item = PictureItem(PopupMenu2, "Copiar e-mail", MenuItemKind::kEdit);
-  web_and_copy_item = PictureItem(PopupMenu2, "Abrir WEB y copiar contraseña", MenuItemKind::kWeb);
+  using ui::CopyCommand;
+  using ui::CopyCommandCaption;
+  copy_user_item =
+      PictureItem(PopupMenu2, CopyCommandCaption(CopyCommand::kUserName), MenuItemKind::kEdit);
+  copy_password_item =
+      PictureItem(PopupMenu2, CopyCommandCaption(CopyCommand::kPassword), MenuItemKind::kEdit);
+  copy_email_item =
+      PictureItem(PopupMenu2, CopyCommandCaption(CopyCommand::kEmail), MenuItemKind::kEdit);
+  web_and_copy_item =
+      PictureItem(PopupMenu2, CopyCommandCaption(CopyCommand::kWebAndPassword), MenuItemKind::kWeb);
   MenuItem5 = PictureItem(PopupMenu2, "Cancelar", MenuItemKind::kCancel);
   OnSignal<&TForm2::MenuItem14Click>(MenuItem14, "activate", this);
   OnSignal<&TForm2::MenuItem15Click>(MenuItem15, "activate", this);

@@ -68,6 +68,8 @@ TForm4::TForm4() : eye_picture_(ui::EyePicture(64)) {
 
 TForm4::~TForm4() {
   DisconnectHandlersBelow(window_, this);
+  DisconnectHandlersBelow(copy_menu, this);
+  gtk_widget_destroy(copy_menu);
 }
 
 void TForm4::BuildWindow() {
@@ -90,6 +92,7 @@ void TForm4::BuildWindow() {
   BuildCredentials(fixed_);
   BuildMoreDetails(fixed_);
   ui::SetTabOrder(fixed_, {Edit1, Edit2, Edit3, gtk_widget_get_parent(Memo1)});
+  BuildCopyMenu();
   ConnectHandlers();
   gtk_widget_show_all(fixed_);
 }
@@ -162,6 +165,7 @@ void TForm4::ConnectHandlers() {
   eye_clicked_id_ = OnSignal<&TForm4::SpeedButton1Click>(SpeedButton1, "clicked", this);
   OnButtonRelease<&TForm4::Label5Release>(Label5_box, this);
   OnNotify<&TForm4::OnActiveChanged>(window_, "notify::is-active", this);
+  ConnectCopyMenus();
 }
 
 void TForm4::OnActiveChanged() {
@@ -256,6 +260,7 @@ void TForm4::FormClose() {
 
 // Escape closes the window as its close button does.
 bool TForm4::FormKeyPress(const GdkEventKey& key) {
+  if (CopyShortcut(key)) return true;
   const guint modifiers = key.state & gtk_accelerator_get_default_mod_mask();
   if (key.keyval != GDK_KEY_Escape || modifiers != 0) return false;
   FormClose();

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "ui/kit/entry_copy.h"
 #include "ui/kit/form.h"
 #include "ui/kit/widgets.h"
 #include "vault/entry.h"
@@ -35,6 +36,9 @@ class TForm4 : public TForm {
   GtkWidget* Label5;      // the link's text
   GtkWidget* Label5_box;  // what takes its clicks and shows the hand pointer
   GtkWidget* Memo1;
+  // The copy commands, on a right click anywhere in the window and at the
+  // end of each field's own menu.
+  GtkWidget* copy_menu;
 
   // Shows the window and waits until it closes.
   void ShowModal();
@@ -59,6 +63,11 @@ class TForm4 : public TForm {
   void Fill(const TData& entry);
   // What closing the window does last (the main window shows itself again).
   void OnClosed(std::function<void()> closed) { on_closed_ = std::move(closed); }
+  // Where the copy commands find the entry shown (nothing once it is gone).
+  void CopiesFrom(std::function<const TData*()> entry) { copy_source_ = std::move(entry); }
+  // "Copiar usuario" ... on the entry shown, confirmed in the title. Ctrl+B
+  // copies the user name, as in the main list.
+  void Copy(ui::CopyCommand command);
 
  private:
   void BuildWindow();
@@ -66,6 +75,12 @@ class TForm4 : public TForm {
   void BuildCredentials(GtkWidget* fixed);
   void BuildMoreDetails(GtkWidget* fixed);
   void ConnectHandlers();
+  // details_window_copy.cpp
+  void BuildCopyMenu();
+  void ConnectCopyMenus();
+  void AddCopyItems(GtkWidget* menu);
+  bool CopyShortcut(const GdkEventKey& key);
+  bool WindowButtonPress(const GdkEventButton& button);
   void OnActiveChanged();
   void SetHeight(int height);
   void Show();
@@ -76,6 +91,8 @@ class TForm4 : public TForm {
   bool closed_ = false;
   gulong eye_clicked_id_ = 0;
   std::function<void()> on_closed_;
+  std::function<const TData*()> copy_source_;
+  ui::TitleNotice copy_notice_{gtk_window()};
   ui::PixbufPtr eye_picture_;
 };
 
