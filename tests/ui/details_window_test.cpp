@@ -216,7 +216,10 @@ TEST_F(DetailsWindowTest, ItsMenusAndKeysCopyTheEntryShown) {
   RunSoon([&] {
     TForm4* details = FindWindow<TForm4>("Form4");
     ASSERT_NE(details, nullptr);
-    // A right click beside the fields shows the copy menu.
+    // A right click beside the fields shows the copy menu; the X server
+    // sends the window its clicks.
+    EXPECT_TRUE(gdk_window_get_events(gtk_widget_get_window(details->window())) &
+                GDK_BUTTON_PRESS_MASK);
     SendRightClick(details->window(), gtk_widget_get_window(details->window()), 20, 180);
     DrainEvents();
     EXPECT_TRUE(gtk_widget_get_visible(details->copy_menu));

@@ -3,7 +3,10 @@
 // main window's place; the right password brings the main window back as it
 // was, loaded afresh from disk.
 #include <gdk/gdkkeysyms.h>
+
 #include <sys/stat.h>
+#include <algorithm>
+#include <cctype>
 
 #include <string>
 #include <vector>
@@ -68,7 +71,8 @@ class LockTest : public MainWindowTest {
 TEST_F(LockTest, CtrlLLocksAndTheRightPasswordBringsTheWindowBackAsItWas) {
   TForm2& w = OpenMainWindow();
   TypeFilter("a");
-  const std::vector<std::string> shown = ShownServices();
+  gtk_tree_view_column_clicked(w.VST_columns[1]);  // sorted by service
+  DrainEvents();
   SelectRows({1});
   const std::vector<std::string> selected = SelectedServices();
   ASSERT_FALSE(selected.empty());
@@ -116,6 +120,15 @@ TEST_F(LockTest, CtrlLLocksAndTheRightPasswordBringsTheWindowBackAsItWas) {
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(w.ed_filter)), "a");
   EXPECT_EQ(SelectedServices(), selected);
   EXPECT_EQ(responder_.boxes.size(), 1u);
+  // Still sorted, the row stored meanwhile in its place (these are all ASCII).
+  std::vector<std::string> shown;
+  for (std::string service : ShownServices()) {
+    for (char& c : service) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    shown.push_back(service);
+  }
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "steam"), shown.end());
+  EXPECT_TRUE(gtk_tree_view_column_get_sort_indicator(w.VST_columns[1]));
 }
 
 TEST_F(LockTest, TheMenuItemLocksAndClosingTheLockWindowEndsTheProgram) {

@@ -91,6 +91,7 @@ TEST_F(MainSortTest, AHeaderClickSortsUpThenDownThenBackAndTheVaultKeepsItsOrder
   DrainEvents();
   TypeFilter("n");
   EXPECT_EQ(ShownServices(), (Rows{"Ñandú", "nube", "Banco", "avión"}));
+  EXPECT_TRUE(Arrow(1, GTK_SORT_DESCENDING));
   EXPECT_EQ(StoredServices(), kStored);
   SendDeleteEvent(w.window());
   DrainEvents();

@@ -286,6 +286,8 @@ void EntryListView::Reattach(std::optional<std::size_t> cursor,
     }
   }
   SelectShownRowsOfList();
+  // Taking a model back takes the arrows away.
+  ShowSortArrows();
   BlockSignals(false);
   gtk_widget_queue_draw(view_);
   if (failed) std::rethrow_exception(failed);
@@ -295,7 +297,6 @@ void EntryListView::SortByColumn(int k) {
   const SortChoice next = NextSortOnClick(sort_choice(), k);
   const std::optional<std::size_t> cursor = CursorEntry();
   Reattach(cursor, [this, &next](ViewOrder& order) { order.Sort(entries_, next); });
-  ShowSortArrows();
   if (const std::optional<std::size_t> shown = cursor ? VisiblePositionOf(*cursor) : std::nullopt) {
     GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(*shown), -1);
     gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view_), path, nullptr, FALSE, 0.0f, 0.0f);

@@ -53,6 +53,9 @@ void TForm4::BuildCopyMenu() {
 }
 
 void TForm4::ConnectCopyMenus() {
+  // A toplevel hears no clicks unless it asks for them; the fields and the
+  // band pass theirs up to it.
+  gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK);
   OnButtonPress<&TForm4::WindowButtonPress>(window_, this);
   auto populate = +[](GtkWidget*, GtkMenu* menu, gpointer self) {
     auto* form = static_cast<TForm4*>(self);
