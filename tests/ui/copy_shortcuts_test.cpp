@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main_window_fixture.h"
+#include "ui/dialogs/edit_entry_dialog.h"
 #include "ui/kit/secret_clipboard.h"
 #include "ui/kit/widgets.h"
 
@@ -51,6 +52,17 @@ TEST_F(CopyShortcutsTest, TheListsShortcutsCopyTheSelectedEntrysFields) {
   KeyInList(w, GDK_KEY_b);
   EXPECT_EQ(ClipboardText(), entry.usuario);
   KeyInList(w, GDK_KEY_B, GDK_CONTROL_MASK | GDK_SHIFT_MASK);  // not ours: nothing happens
+  // Ctrl+U opens the web page, Ctrl+E the edit dialog of the same row.
+  KeyInList(w, GDK_KEY_u);
+  ASSERT_EQ(opener_.opened.size(), 1u);
+  std::string edited_user;
+  RunWhenShown("Form6", [&edited_user] {
+    edited_user = gtk_entry_get_text(GTK_ENTRY(FindWindow<TForm6>("Form6")->Edit_USUARIO_EDITAR));
+    SendDeleteEvent(FindTopLevel("Form6")->window());
+  });
+  KeyInList(w, GDK_KEY_e);
+  EXPECT_EQ(edited_user, entry.usuario);
+  Activate(w.window());  // back from the dialog
   // The list's menu has the same commands.
   gtk_menu_item_activate(GTK_MENU_ITEM(w.copy_email_item));
   DrainEvents();
@@ -59,7 +71,7 @@ TEST_F(CopyShortcutsTest, TheListsShortcutsCopyTheSelectedEntrysFields) {
   gtk_menu_item_activate(GTK_MENU_ITEM(w.web_and_copy_item));
   DrainEvents();
   EXPECT_EQ(ClipboardText(), entry.password);
-  ASSERT_FALSE(opener_.opened.empty());
+  EXPECT_EQ(opener_.opened.size(), 2u);
 }
 
 TEST_F(CopyShortcutsTest, FilterNewAndEscapeKeys) {
