@@ -1,11 +1,12 @@
 // How long the main list takes to sort its view by a column at 1,000, 10,000
 // and 100,000 entries: by a short text (service, user name), by a long one
 // (comments, also all beginning alike), by date, each way; what a click on a header does (the sort
-// and the shown rows); and what one edited row costs to put back in place. The last line sums it up
+// and the shown rows); what one edited row costs to put back in place; and an
+// import's appends. The last line sums it up
 // for comparison from commit to commit:
 //   sort100k_servicio_ms=N sort100k_servicio_desc_ms=N sort100k_usuario_ms=N
 //   sort100k_creado_ms=N sort100k_comentarios_ms=N sort100k_comentarios_shared_start_ms=N
-//   header_click100k_ms=N edit100k_ms=N
+//   header_click100k_ms=N edit100k_ms=N import10k_into100k_ms=N import10k_into100k_sorted_ms=N
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -121,9 +122,31 @@ void BM_Edit(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     TData d = list.entry(row);
-    d.servicio = (n++ % 2 ? "Zona " : "Área ") + std::to_string(n);
+    const bool odd = n++ % 2 != 0;
+    d.servicio = (odd ? "Zona " : "Área ") + std::to_string(n);
     list.SetEntry(row, d);
     benchmark::DoNotOptimize(order.RowChanged(list, row));
+  }
+}
+
+// An import of 10,000 entries into a list of 100,000, each appended and
+// placed in the view as the window's list is told of it: in the stored
+// order (state.range(0) == 0) or sorted by service.
+void BM_Import(benchmark::State& state) {
+  const bool sorted = state.range(0) != 0;
+  EntryMaker maker;
+  std::vector<TData> imported;
+  for (int i = 0; i < 10000; ++i) imported.push_back(maker.Make());
+  for (auto _ : state) {
+    state.PauseTiming();
+    EntryList list = MakeList(kLargest);
+    pivra::ViewOrder order;
+    order.Sort(list, sorted ? SortChoice{1, SortDirection::kAscending} : SortChoice{});
+    state.ResumeTiming();
+    for (const TData& d : imported) {
+      list.Append(d);
+      benchmark::DoNotOptimize(order.RowAppended(list, list.size() - 1));
+    }
   }
 }
 
@@ -149,6 +172,14 @@ void Register() {
   auto* click = benchmark::RegisterBenchmark("header_click", BM_HeaderClick);
   for (int rows : kSizes) click->Arg(rows);
   click->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("import10k", BM_Import)
+      ->Arg(0)
+      ->Arg(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(3)
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("edit", BM_Edit)
       ->Arg(kLargest)
       ->Unit(benchmark::kMillisecond)
@@ -171,12 +202,14 @@ int main(int argc, char** argv) {
   std::printf(
       "\nsort100k_servicio_ms=%.1f sort100k_servicio_desc_ms=%.1f sort100k_usuario_ms=%.1f "
       "sort100k_creado_ms=%.1f sort100k_comentarios_ms=%.1f "
-      "sort100k_comentarios_shared_start_ms=%.1f header_click100k_ms=%.1f edit100k_ms=%.3f\n",
+      "sort100k_comentarios_shared_start_ms=%.1f header_click100k_ms=%.1f edit100k_ms=%.3f "
+      "import10k_into100k_ms=%.1f import10k_into100k_sorted_ms=%.1f\n",
       reporter.Median("sort_servicio", largest), reporter.Median("sort_servicio_desc", largest),
       reporter.Median("sort_usuario", largest), reporter.Median("sort_creado", largest),
       reporter.Median("sort_comentarios", largest),
       reporter.Median("sort_comentarios_shared_start", largest),
-      reporter.Median("header_click", largest), reporter.Median("edit", largest));
+      reporter.Median("header_click", largest), reporter.Median("edit", largest),
+      reporter.Median("import10k", "0"), reporter.Median("import10k", "1"));
   benchmark::Shutdown();
   return 0;
 }

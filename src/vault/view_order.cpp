@@ -227,22 +227,24 @@ void ViewOrder::RowsReplaced(const EntryList& list) {
   Sort(list, choice_);
 }
 
-// Where `row`, not in order_, belongs in it.
-std::size_t ViewOrder::PlaceFor(const EntryList& list, std::size_t row) const {
+// Where `row`, not among `rows` (order_ or a part of it in the same order),
+// belongs in them.
+std::size_t ViewOrder::PlaceFor(const EntryList& list, std::size_t row,
+                                std::span<const std::uint32_t> rows) const {
   const auto stored = static_cast<std::uint32_t>(row);
-  if (!keys_) return std::lower_bound(order_.begin(), order_.end(), stored) - order_.begin();
+  if (!keys_) return std::lower_bound(rows.begin(), rows.end(), stored) - rows.begin();
   const bool descending = choice_.direction == SortDirection::kDescending;
   SecretBytes mine;
   const bool mine_last = keys_->Append(list.entry(row), mine);
   const KeyView key{mine_last, mine, stored};
   SecretBytes other;
   std::size_t low = 0;
-  std::size_t high = order_.size();
+  std::size_t high = rows.size();
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
     other.clear();
-    const bool other_last = keys_->Append(list.entry(order_[middle]), other);
-    if (Before(key, {other_last, other, order_[middle]}, descending)) {
+    const bool other_last = keys_->Append(list.entry(rows[middle]), other);
+    if (Before(key, {other_last, other, rows[middle]}, descending)) {
       high = middle;
     } else {
       low = middle + 1;
@@ -252,20 +254,30 @@ std::size_t ViewOrder::PlaceFor(const EntryList& list, std::size_t row) const {
 }
 
 void ViewOrder::Place(const EntryList& list, std::size_t row) {
-  const std::size_t place = PlaceFor(list, row);
+  const std::size_t place = PlaceFor(list, row, order_);
   order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(place),
                 static_cast<std::uint32_t>(row));
 }
 
+// An import appends rows one by one: each is put in its place among the rows
+// shown without going over all of them again (in the stored order, at the end).
 std::optional<std::size_t> ViewOrder::RowAppended(const EntryList& list, std::size_t row) {
-  if (row != order_.size() || list.size() != order_.size() + 1) {
+  if (row != order_.size() || list.size() != order_.size() + 1 ||
+      view_row_of_.size() != order_.size()) {
     RowsReplaced(list);  // not the change it says: start afresh
-  } else {
-    CheckRowCount(list);
-    Place(list, row);
-    ShowRows(list);
+    return ViewRow(row);
   }
-  return ViewRow(row);
+  CheckRowCount(list);
+  const std::size_t shown_place = PlaceFor(list, row, shown_);
+  Place(list, row);
+  view_row_of_.push_back(kNone);
+  if (list.row(row).hidden) return std::nullopt;
+  shown_.insert(shown_.begin() + static_cast<std::ptrdiff_t>(shown_place),
+                static_cast<std::uint32_t>(row));
+  for (std::size_t i = shown_place; i < shown_.size(); ++i) {
+    view_row_of_[shown_[i]] = static_cast<std::uint32_t>(i);
+  }
+  return shown_place;
 }
 
 ViewOrder::Move ViewOrder::RowChanged(const EntryList& list, std::size_t row) {

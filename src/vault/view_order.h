@@ -86,7 +86,8 @@ class ViewOrder {
 
  private:
   void Place(const EntryList& list, std::size_t row);
-  std::size_t PlaceFor(const EntryList& list, std::size_t row) const;
+  std::size_t PlaceFor(const EntryList& list, std::size_t row,
+                       std::span<const std::uint32_t> rows) const;
 
   SortChoice choice_;
   std::unique_ptr<SortKeyMaker> keys_;

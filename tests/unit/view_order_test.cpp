@@ -168,7 +168,8 @@ TEST(ViewOrder, IncrementalChangesMatchAFreshSort) {
       d.creado = dates[random() % dates.size()];
       const unsigned what = random() % 4;
       if (what <= 1 || list.empty()) {
-        order.RowAppended(list, list.Append(d));
+        const bool hidden = random() % 3 == 0;  // appended past the filter
+        order.RowAppended(list, list.Append(d, {}, false, hidden));
       } else if (what == 2) {
         const std::size_t row = random() % list.size();
         list.SetEntry(row, d);
@@ -180,7 +181,14 @@ TEST(ViewOrder, IncrementalChangesMatchAFreshSort) {
         const std::vector<std::size_t> removed = {row};
         order.RowsDeleted(list, removed);
       }
-      ASSERT_EQ(Shown(order), SortedRows(list, choice)) << "step " << step;
+      Rows expected;
+      for (const std::uint32_t row : SortedRows(list, choice)) {
+        if (!list.row(row).hidden) expected.push_back(row);
+      }
+      ASSERT_EQ(Shown(order), expected) << "step " << step;
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(order.ViewRow(expected[i]), i) << "step " << step;
+      }
     }
   }
 }
