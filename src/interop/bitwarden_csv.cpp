@@ -35,19 +35,16 @@ void CountOtherItem(std::string_view type, ImportedEntries& out) {
 }  // namespace
 
 ImportedEntries ParseBitwardenCsv(std::string_view text, const std::string& today) {
-  const std::vector<CsvRow> rows = ReadCsvTable(text);
-  const CsvColumns columns(rows[0]);
-  columns.Require({"type", "name", "login_password"});
+  const CsvTable table(text, {"type", "name", "login_password"});
+  const CsvColumns& columns = table.columns();
   ImportedEntries out;
   out.format = Format::kBitwardenCsv;
-  out.entries.reserve(rows.size() - 1);
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    const CsvRow& row = rows[r];
-    columns.CheckWidth(row);
+  out.entries.reserve(table.row_count());
+  table.ForEachRow([&](const CsvRow& row) {
     const std::string& type = columns.Cell(row, "type");
     if (type != "login") {
       CountOtherItem(type, out);
-      continue;
+      return;
     }
     ForeignLogin login;
     login.name = columns.Cell(row, "name");
@@ -67,7 +64,7 @@ ImportedEntries ParseBitwardenCsv(std::string_view text, const std::string& toda
     if (columns.Cell(row, "favorite") == "1") ++out.counts.dropped_fields["favorite"];
     if (columns.Cell(row, "reprompt") == "1") ++out.counts.dropped_fields["reprompt"];
     out.entries.push_back(EntryFromLogin(login, today));
-  }
+  });
   return out;
 }
 

@@ -42,20 +42,17 @@ void WarnOfDates(int unreadable, ImportedEntries& out) {
 }  // namespace
 
 ImportedEntries ParseFirefoxCsv(std::string_view text, const std::string& today) {
-  const std::vector<CsvRow> rows = ReadCsvTable(text);
-  const CsvColumns columns(rows[0]);
-  columns.Require({"url", "username", "password"});
+  const CsvTable table(text, {"url", "username", "password"});
+  const CsvColumns& columns = table.columns();
   ImportedEntries out;
   out.format = Format::kFirefoxCsv;
   WarnOfMissing(columns,
                 {"httpRealm", "formActionOrigin", "guid", "timeCreated", "timeLastUsed",
                  "timePasswordChanged"},
                 "Firefox", out);
-  out.entries.reserve(rows.size() - 1);
+  out.entries.reserve(table.row_count());
   int unreadable_dates = 0;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    const CsvRow& row = rows[r];
-    columns.CheckWidth(row);
+  table.ForEachRow([&](const CsvRow& row) {
     ForeignLogin login;
     login.addresses.push_back(columns.Cell(row, "url"));
     login.username = columns.Cell(row, "username");
@@ -75,22 +72,19 @@ ImportedEntries ParseFirefoxCsv(std::string_view text, const std::string& today)
       if (!columns.Cell(row, dropped).empty()) ++out.counts.dropped_fields[dropped];
     }
     out.entries.push_back(EntryFromLogin(login, today));
-  }
+  });
   WarnOfDates(unreadable_dates, out);
   return out;
 }
 
 ImportedEntries ParseChromeCsv(std::string_view text, const std::string& today) {
-  const std::vector<CsvRow> rows = ReadCsvTable(text);
-  const CsvColumns columns(rows[0]);
-  columns.Require({"url", "username", "password"});
+  const CsvTable table(text, {"url", "username", "password"});
+  const CsvColumns& columns = table.columns();
   ImportedEntries out;
   out.format = Format::kChromeCsv;
   WarnOfMissing(columns, {"name"}, "Chrome", out);
-  out.entries.reserve(rows.size() - 1);
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    const CsvRow& row = rows[r];
-    columns.CheckWidth(row);
+  out.entries.reserve(table.row_count());
+  table.ForEachRow([&](const CsvRow& row) {
     ForeignLogin login;
     login.name = columns.Cell(row, "name");
     login.addresses.push_back(columns.Cell(row, "url"));
@@ -98,7 +92,7 @@ ImportedEntries ParseChromeCsv(std::string_view text, const std::string& today) 
     login.password = columns.Cell(row, "password");
     login.notes = columns.Cell(row, "note");
     out.entries.push_back(EntryFromLogin(login, today));
-  }
+  });
   return out;
 }
 

@@ -52,4 +52,9 @@ const std::string& CsvColumns::Cell(const CsvRow& row, std::string_view name) co
   return k ? row.cells[*k] : kNone;
 }
 
+CsvTable::CsvTable(std::string_view text, std::initializer_list<std::string_view> required)
+    : rows_(ReadCsvTable(text)), columns_(rows_[0]) {
+  columns_.Require(required);
+}
+
 }  // namespace pivra::interop

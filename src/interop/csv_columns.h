@@ -37,4 +37,30 @@ class CsvColumns {
   std::size_t header_line_ = 1;
 };
 
+// A CSV export read whole: the columns its header names and the rows below.
+class CsvTable {
+ public:
+  // Throws ImportError as ReadCsvTable does, or naming the first of
+  // `required` that the header lacks.
+  CsvTable(std::string_view text, std::initializer_list<std::string_view> required);
+
+  const CsvColumns& columns() const { return columns_; }
+  // How many rows stand below the header.
+  std::size_t row_count() const { return rows_.size() - 1; }
+
+  // Calls `each(row)` for every row below the header, in order, each checked
+  // first with CheckWidth: an import stops at the first row of another width.
+  template <class Each>
+  void ForEachRow(const Each& each) const {
+    for (std::size_t r = 1; r < rows_.size(); ++r) {
+      columns_.CheckWidth(rows_[r]);
+      each(rows_[r]);
+    }
+  }
+
+ private:
+  std::vector<CsvRow> rows_;
+  CsvColumns columns_;
+};
+
 }  // namespace pivra::interop

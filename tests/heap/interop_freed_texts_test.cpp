@@ -163,6 +163,12 @@ class InteropFreedTextsTest : public ::testing::Test {
     return blocks_with_marker;
   }
 
+  // Runs `work` under watch and expects it to free no block with a password.
+  template <class Work>
+  void ExpectNoneLeft(const char* step, const Work& work) {
+    EXPECT_EQ(Watch(work), 0) << step;
+  }
+
   test::TempDir dir_;
 };
 
@@ -176,20 +182,15 @@ TEST_F(InteropFreedTextsTest, ReadingAnyFormatLeavesNoPasswordBehind) {
     SCOPED_TRACE(c.name);
     const std::string path = dir_.path() + c.name;
     test::WriteTestFile(path, c.content);
-    EXPECT_EQ(Watch([&] {
-                ImportedEntries read = ReadEntries(path, c.format, kToday);
-                EXPECT_EQ(read.entries.size(), 2u);
-              }),
-              0)
-        << "read";
-    EXPECT_EQ(Watch([&] { EXPECT_EQ(ReadEntries(path, std::nullopt, kToday).format, c.format); }),
-              0)
-        << "read as detected";
-    EXPECT_EQ(Watch([&] { EXPECT_EQ(DetectFileFormat(path), c.format); }), 0) << "detect";
-    EXPECT_EQ(Watch([&] { PreviewImport(path, c.format, current, kToday); }), 0) << "preview";
+    ExpectNoneLeft("read",
+                   [&] { EXPECT_EQ(ReadEntries(path, c.format, kToday).entries.size(), 2u); });
+    ExpectNoneLeft("read as detected",
+                   [&] { EXPECT_EQ(ReadEntries(path, std::nullopt, kToday).format, c.format); });
+    ExpectNoneLeft("detect", [&] { EXPECT_EQ(DetectFileFormat(path), c.format); });
+    ExpectNoneLeft("preview", [&] { PreviewImport(path, c.format, current, kToday); });
     test::WriteTestFile(path, Broken(c));
-    EXPECT_EQ(Watch([&] { EXPECT_THROW(ReadEntries(path, c.format, kToday), EntryFileError); }), 0)
-        << "failed read";
+    ExpectNoneLeft("failed read",
+                   [&] { EXPECT_THROW(ReadEntries(path, c.format, kToday), EntryFileError); });
   }
 }
 
@@ -206,9 +207,9 @@ TEST_F(InteropFreedTextsTest, WritingAnyFormatLeavesNoPasswordBehind) {
   for (Format format : AllFormats()) {
     if (!CanWrite(format)) continue;
     SCOPED_TRACE(std::string(FormatName(format)));
-    EXPECT_EQ(Watch([&] { EXPECT_FALSE(WriteEntries(list, format).empty()); }), 0);
+    ExpectNoneLeft("write", [&] { EXPECT_FALSE(WriteEntries(list, format).empty()); });
     const std::string path = dir_.path() + std::string(FormatName(format));
-    EXPECT_EQ(Watch([&] { WriteEntryFile(path, list, format, true); }), 0);
+    ExpectNoneLeft("write to a file", [&] { WriteEntryFile(path, list, format, true); });
   }
 }
 
