@@ -2,7 +2,7 @@
 
 #include <sodium.h>
 
-#include "common/secret.h"
+#include "common/secret_file.h"
 #include "common/sodium_start.h"
 
 namespace pivra {
@@ -44,12 +44,7 @@ bool DiskVersion::ChangedAt(const std::string& path) const {
   try {
     if (fileio::IdentityOf(path) == identity_) return false;
     // Another file, or the same one touched: only other bytes are a change.
-    SecretPages bytes;
-    const std::size_t read = fileio::ReadFileInto(path, [&bytes](std::size_t size) {
-      bytes.resize(size);
-      return bytes.data();
-    });
-    bytes.resize(read);
+    const SecretPages bytes = fileio::ReadSecretFile(path);
     return VersionIdOf(bytes.bytes()) != digest_;
   } catch (const fileio::FileError&) {
     return true;  // there, but no longer readable: not what was loaded

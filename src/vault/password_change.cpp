@@ -7,6 +7,7 @@
 #include "accounts/ini_file.h"
 #include "accounts/modern_settings.h"
 #include "common/file_io.h"
+#include "common/secret_file.h"
 #include "vault/conflict_copies.h"
 #include "vault/resealed_copy.h"
 #include "vault/vault_codec.h"
@@ -54,17 +55,11 @@ bool SameEntries(const EntryList& a, const EntryList& b) {
 // A whole file's bytes; nullopt when nothing is there.
 std::optional<SecretPages> ReadIfPresent(const std::string& path) {
   if (fileio::Examine(path) == fileio::PathState::kAbsent) return std::nullopt;
-  SecretPages bytes;
   try {
-    const std::size_t read = fileio::ReadFileInto(path, [&bytes](std::size_t size) {
-      bytes.resize(size);
-      return bytes.data();
-    });
-    bytes.resize(read);
+    return fileio::ReadSecretFile(path);
   } catch (const fileio::FileError& e) {
     StopWith(PasswordChangeStatus::kUnreadable, Located(path, e.what()));
   }
-  return bytes;
 }
 
 EntryList Decode(const std::string& path, SecretPages& bytes, const VaultCodec& codec,

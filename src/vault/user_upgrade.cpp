@@ -7,6 +7,7 @@
 #include "accounts/modern_settings.h"
 #include "accounts/user_unlock.h"
 #include "common/file_io.h"
+#include "common/secret_file.h"
 #include "vault/conflict_copies.h"
 #include "vault/entry_merge.h"
 #include "vault/modern_vault.h"
@@ -36,17 +37,11 @@ struct Stop {
 }
 
 SecretPages ReadWhole(const std::string& path) {
-  SecretPages bytes;
   try {
-    const std::size_t read = fileio::ReadFileInto(path, [&bytes](std::size_t size) {
-      bytes.resize(size);
-      return bytes.data();
-    });
-    bytes.resize(read);
+    return fileio::ReadSecretFile(path);
   } catch (const fileio::FileError& e) {
     StopWith(UpgradeStatus::kUnreadable, path + ": " + e.what());
   }
-  return bytes;
 }
 
 // The list in a vault file; `id`, when given, receives the file's version.

@@ -1,5 +1,7 @@
 #include "vault/vault_files.h"
 
+#include "common/secret_file.h"
+
 namespace pivra::vault_files {
 namespace {
 
@@ -7,14 +9,7 @@ namespace {
 // (missing included). Running out of memory is thrown, not swallowed.
 bool TryRead(const std::string& path, SecretPages& out, fileio::FileIdentity* identity) {
   try {
-    const std::size_t read = fileio::ReadFileInto(
-        path,
-        [&out](std::size_t size) {
-          out.resize(size);
-          return out.data();
-        },
-        identity);
-    out.resize(read);
+    out = fileio::ReadSecretFile(path, identity);
     return true;
   } catch (const fileio::FileError&) {
     out.clear();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/file_io.h"
+#include "common/secret_file.h"
 #include "vault/resealed_copy.h"
 #include "vault/vault_files.h"
 #include "vault/vault_stream.h"
@@ -93,12 +94,7 @@ std::string FreeKeptCopyPath(const std::string& vault_file) {
 }  // namespace
 
 void ReadVaultFile(const std::string& path, const Credentials& credentials, EntryList& list) {
-  SecretPages bytes;
-  const std::size_t read = fileio::ReadFileInto(path, [&bytes](std::size_t size) {
-    bytes.resize(size);
-    return bytes.data();
-  });
-  bytes.resize(read);
+  SecretPages bytes = fileio::ReadSecretFile(path);
   // Decrypted where it lies; the reader wipes and hands back the plaintext's
   // pages as it goes, which keeps the peak memory down.
   ReadVaultBytes(bytes, credentials, list);

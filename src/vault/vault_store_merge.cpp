@@ -325,7 +325,6 @@ std::optional<std::vector<EntryDigest>> VaultStore::BaseEntries() const {
 // here unless its record already holds them.
 void VaultStore::RememberBase(const VersionId& id, const EntryList& list) {
   base_records_ = records_;
-  base_entries_in_record_ = false;
   base_ = KnownVersion{id, {}};
   base_entries_in_record_ = records_->Has(id);
   if (!base_entries_in_record_) base_->entries = records_->digester().Of(list);
