@@ -228,7 +228,7 @@ void ClearCopiedSecret() {
 }
 
 void SetSecretClearSeconds(int seconds) {
-  clear_seconds = seconds > 0 ? seconds : kClearDelayMs / 1000;
+  clear_seconds = seconds > 0 ? seconds : static_cast<int>(kClearDelayMs / 1000);
   clear_delay_ms = static_cast<guint>(clear_seconds) * 1000;
 }
 
