@@ -542,6 +542,24 @@ class CliTest(unittest.TestCase):
                 self.assertFalse(os.path.lexists(target))
                 self.assertEqual(sorted(os.listdir(self.dir)), ["Pivra_config"])
 
+    @staticmethod
+    def stuck_at(pid):
+        """The state, kernel wait channel and pending signals of a process."""
+        parts = []
+        for name in ("wchan", "stack"):
+            try:
+                with open("/proc/%d/%s" % (pid, name)) as f:
+                    parts.append("%s: %s" % (name, f.read().strip()))
+            except OSError:
+                pass
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                parts += [line.strip() for line in f
+                          if line.startswith(("State", "SigPnd", "ShdPnd", "SigBlk", "SigCgt"))]
+        except OSError:
+            pass
+        return "; ".join(parts)
+
     def run_at_terminal(self, end):
         """Runs `check ana` on a new terminal, ends it at the password prompt
         with `end`, and gives back its wait status with the terminal's echo
@@ -564,7 +582,14 @@ class CliTest(unittest.TestCase):
                 time.sleep(0.01)
             echo_while_prompting = termios.tcgetattr(slave)[3] & termios.ECHO
             end(process, master)
-            status = process.wait(timeout=10)
+            try:
+                status = process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                # Say what the program was waiting on, then end it.
+                where = self.stuck_at(process.pid)
+                process.kill()
+                process.wait()
+                self.fail("the program did not end: " + where)
             return status, echo_while_prompting, termios.tcgetattr(slave)[3] & termios.ECHO
         finally:
             os.close(master)
