@@ -567,6 +567,10 @@ class CliTest(unittest.TestCase):
         master, slave = os.openpty()
         try:
             def own_terminal():
+                # A signal this test runner ignores (SIGHUP under nohup) would
+                # stay ignored in the program, which keeps it so on purpose.
+                for ending in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
+                    signal.signal(ending, signal.SIG_DFL)
                 os.setsid()
                 fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             process = subprocess.Popen([CLI, "--config", self.config, "check", "ana"],
