@@ -1,6 +1,5 @@
 #include "accounts/generator_settings.h"
 
-#include <charconv>
 #include <optional>
 #include <stdexcept>
 
@@ -18,16 +17,6 @@ constexpr std::string_view kAbsent = "\n";
 
 constexpr std::string_view kCharactersMode = "characters";
 constexpr std::string_view kPhraseMode = "phrase";
-
-std::optional<int> ParseInRange(std::string_view text, int low, int high) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || at != end || value < low || value > high) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 std::optional<bool> ParseFlag(std::string_view text) {
   if (text == "1") return true;
@@ -115,7 +104,7 @@ GeneratorSettings LoadGeneratorSettings(const Paths& paths, const std::string& u
   SettingsReader reader(ini, settings);
   reader.Read("mode", &GeneratorSettings::mode, ParseMode);
   reader.Read("length", &GeneratorSettings::length, [](std::string_view text) {
-    return ParseInRange(text, kStoredLengthMin, kStoredLengthMax);
+    return ParseNumberInRange(text, kStoredLengthMin, kStoredLengthMax);
   });
   reader.Read("upper", &GeneratorSettings::upper, ParseFlag);
   reader.Read("lower", &GeneratorSettings::lower, ParseFlag);
@@ -127,7 +116,7 @@ GeneratorSettings LoadGeneratorSettings(const Paths& paths, const std::string& u
   reader.Read("excluded", &GeneratorSettings::excluded,
               [](std::string_view text) { return ParseText(text, kStoredCharactersMax); });
   reader.Read("words", &GeneratorSettings::words, [](std::string_view text) {
-    return ParseInRange(text, kStoredWordsMin, kStoredWordsMax);
+    return ParseNumberInRange(text, kStoredWordsMin, kStoredWordsMax);
   });
   reader.Read("separator", &GeneratorSettings::separator,
               [](std::string_view text) { return ParseText(text, kStoredSeparatorMax); });

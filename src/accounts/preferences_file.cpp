@@ -1,6 +1,7 @@
 #include "accounts/preferences_file.h"
 
 #include <cerrno>
+#include <charconv>
 
 #include "common/file_io.h"
 
@@ -10,6 +11,15 @@ namespace {
 constexpr std::size_t kMostBytes = std::size_t{64} * 1024;
 
 }  // namespace
+
+std::optional<int> ParseNumberInRange(std::string_view text, int low, int high) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || at != end) return std::nullopt;
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
 
 std::string ReadPreferencesBytes(const Paths& paths, const std::string& user) {
   const std::string path = paths.preferences_file(user);

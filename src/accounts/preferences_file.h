@@ -3,12 +3,18 @@
 // and writing one section leaves the others as they were.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "accounts/ini_file.h"
 #include "accounts/paths.h"
 
 namespace pivra {
+
+// A value of the file that is a whole decimal number from `low` to `high`;
+// nothing for any other text.
+std::optional<int> ParseNumberInRange(std::string_view text, int low, int high);
 
 // The file's bytes. Throws fileio::FileError: ENOENT when there is no file,
 // EFBIG, before reading any byte, when it is larger than 64 KiB (far more

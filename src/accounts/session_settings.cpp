@@ -1,7 +1,6 @@
 #include "accounts/session_settings.h"
 
 #include <cerrno>
-#include <charconv>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -28,15 +27,6 @@ constexpr const char* kDamagedNotice =
 constexpr const char* kUnreadableNotice =
     "No se pudieron leer las preferencias de bloqueo de este usuario; se usan los valores por "
     "omisión.";
-
-std::optional<int> ParseInRange(std::string_view text, int low, int high) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [at, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || at != end) return std::nullopt;
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
 
 bool SameAsciiWord(std::string_view text, std::string_view lower_word) {
   if (text.size() != lower_word.size()) return false;
@@ -105,12 +95,12 @@ LoadedSessionSettings LoadSessionSettings(const Paths& paths, const std::string&
   const IniFile ini = IniFile::Parse(bytes);
   SettingsReader reader(ini, loaded.settings);
   reader.Read(kMinutesIdle, &SessionSettings::minutes_idle,
-              [](std::string_view text) { return ParseInRange(text, 0, kMinutesIdleMax); });
+              [](std::string_view text) { return ParseNumberInRange(text, 0, kMinutesIdleMax); });
   reader.Read(kOnScreenLock, &SessionSettings::on_screen_lock, ParseFlag);
   reader.Read(kOnSuspend, &SessionSettings::on_suspend, ParseFlag);
   reader.Read(kOnMinimize, &SessionSettings::on_minimize, ParseFlag);
   reader.Read(kClipboardSeconds, &SessionSettings::clipboard_seconds, [](std::string_view text) {
-    return ParseInRange(text, kClipboardSecondsMin, kClipboardSecondsMax);
+    return ParseNumberInRange(text, kClipboardSecondsMin, kClipboardSecondsMax);
   });
   if (!reader.sound()) loaded.notice = kDamagedNotice;
   return loaded;
